@@ -1,0 +1,45 @@
+#include "platform/error/error.h"
+
+#include <mutex>
+
+namespace plat {
+namespace {
+
+std::mutex gMutex;
+ErrorHandler gHandler;
+
+}  // namespace
+
+RuntimeError::RuntimeError(ErrorInfo info) : std::runtime_error(describe(info)), info_(std::move(info)) {}
+
+ErrorAction raiseError(const ErrorInfo& info) {
+    ErrorHandler handler;
+    {
+        std::lock_guard lock(gMutex);
+        handler = gHandler;
+    }
+    if (handler) {
+        const ErrorAction action = handler(info);
+        if ((action == ErrorAction::Retry && info.canRetry) ||
+            (action == ErrorAction::Ignore && info.canIgnore)) {
+            return action;
+        }
+    }
+    throw RuntimeError(info);
+}
+
+ErrorHandler setErrorHandler(ErrorHandler handler) {
+    std::lock_guard lock(gMutex);
+    std::swap(gHandler, handler);
+    return handler;
+}
+
+std::string describe(const ErrorInfo& info) {
+    std::string s = info.subsystem + "/" + std::to_string(info.genCode) + " " + info.description;
+    if (!info.filename.empty()) s += ": " + info.filename;
+    if (!info.operation.empty()) s += " (" + info.operation + ")";
+    if (info.osCode != 0) s += " [OS " + std::to_string(info.osCode) + "]";
+    return s;
+}
+
+}  // namespace plat

@@ -1,0 +1,66 @@
+// error: the runtime's default error handling, non-window half.
+//
+// Stands in for the runtime's error objects and its default error handler. Every runtime failure
+// (a damaged table, a file that cannot be written, a bad settings file) goes through raiseError()
+// at the place of the failure. The installed handler decides:
+//  - Retry:  the caller repeats the failed operation (only when info.canRetry);
+//  - Ignore: the caller gives up the operation and returns its failure value (only when
+//            info.canIgnore);
+//  - anything else does not return: the handler throws RuntimeError (the default, used by tests
+//    and before any window exists) or ends the program.
+// The window half (the German message box, QRXERROR.LOG) installs its own handler at start-up.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+struct ErrorInfo {
+    std::string subsystem;    // "BASE", "DBFNTX", "MEMVAR", ...
+    int genCode = 0;          // the runtime's general error code
+    int osCode = 0;           // errno, when the system reported one
+    std::string description;  // German, for the user
+    std::string filename;     // the file concerned, as the program named it
+    std::string operation;    // what was being done ("DBUSEAREA", "_SYMLOAD", ...)
+    bool canRetry = false;
+    bool canIgnore = false;
+};
+
+// General error codes the program's own layers use.
+namespace gencode {
+inline constexpr int kArgument = 1;  // bad argument
+inline constexpr int kOpen = 21;     // open error
+inline constexpr int kCreate = 20;   // create error
+inline constexpr int kRead = 23;     // read error
+inline constexpr int kWrite = 24;    // write error
+inline constexpr int kCorrupt = 32;  // damaged file: bad header, page or structure
+inline constexpr int kLock = 40;     // lock or sharing conflict
+}  // namespace gencode
+
+class RuntimeError : public std::runtime_error {
+public:
+    explicit RuntimeError(ErrorInfo info);
+    const ErrorInfo& info() const { return info_; }
+
+private:
+    ErrorInfo info_;
+};
+
+enum class ErrorAction { Retry, Ignore };
+
+using ErrorHandler = std::function<ErrorAction(const ErrorInfo&)>;
+
+// Reports a failure through the installed handler. Returns only Retry or Ignore, and only when
+// the info allows it; otherwise the handler throws or ends the program.
+ErrorAction raiseError(const ErrorInfo& info);
+
+// Installs a handler; returns the previous one. An empty handler restores the default, which
+// throws RuntimeError.
+ErrorHandler setErrorHandler(ErrorHandler handler);
+
+// One line for logs and messages: "DBFNTX/32 Datei beschädigt: KJOURN.DBF (DBUSEAREA)".
+std::string describe(const ErrorInfo& info);
+
+}  // namespace plat
