@@ -522,6 +522,8 @@ void WorkArea::createIndex(const std::filesystem::path& file, std::string_view k
     goTop();
 }
 
+int WorkArea::orderCount() const { return static_cast<int>(orders_.size()); }
+
 void WorkArea::setOrder(int n) {
     requireUsed("ORDSETFOCUS");
     if (n < 0 || n > orderCount()) {
