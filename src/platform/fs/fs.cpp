@@ -13,13 +13,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/codepage/codepage.h"
+
 namespace plat {
 namespace {
 
 // Program paths are OEM text, host names UTF-8.
-// TODO(codepage): convert with oemToUtf8 / utf8ToOem once that module is in; ASCII passes as is.
-std::string toHost(std::string_view oem) { return std::string(oem); }
-std::string fromHost(std::string_view utf8) { return std::string(utf8); }
+std::string toHost(std::string_view oem) { return oemToUtf8(oem); }
+std::string fromHost(std::string_view utf8) { return utf8ToOem(utf8); }
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 bool isAsciiAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -5,7 +5,8 @@
 // Contract:
 //  - The program names files as DOS paths in the OEM code page: "C:\VOKDATEN\KJOURN.DBF",
 //    "\X", "SUB\Y.DBF", "OLVAPRV.XPF". "\" and "/" both separate. A path that begins with "/"
-//    is a host path ("/tmp/x").
+//    is a host path ("/tmp/x"). Host names are UTF-8; names handed back (listings, the current
+//    folder) are OEM, with "?" for a character that CP850 lacks.
 //  - A drive letter maps to a host folder through the entries "dosdevices/<x>:" (symlinks, lower
 //    or upper case letter) in the working folder, the way Windows compatibility layers on Linux
 //    do it. Without a "z:" entry (or without the folder) Z: is the host root "/". The working

@@ -63,6 +63,15 @@ TEST_F(DosPaths, HostPathsResolveWithoutCaseToo) {
     EXPECT_EQ(resolvePath(backslashed), t.path("drive_c/vokdaten/kjourn.dbf"));
 }
 
+TEST_F(DosPaths, NamesOutsideAsciiGoThroughTheOemCodePage) {
+    t.mkdirs("drive_c/B\u00fcro");  // UTF-8 on disk
+    // OEM 0x9A is U+00DC, the capital of the folder's U+00FC (OEM 0x81).
+    EXPECT_EQ(resolvePath("C:\\B\x9aRO\\NEU.TXT"), t.path("drive_c/B\u00fcro/NEU.TXT"));
+    const auto list = DIRECTORY("C:\\B*", "D");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "B\x81ro");
+}
+
 TEST_F(DosPaths, UnmappedOrBrokenDrivesDoNotExist) {
     for (const char* p : {"X:\\VOKDATEN", "D:\\", "D:\\X.DBF", "x:"}) {
         EXPECT_FALSE(resolvePath(p).has_value()) << p;
