@@ -54,11 +54,13 @@ class TempCwd {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // The entry dosdevices/<letter>: in the folder `where`, pointing at the folder `target`
-    // (both below the temporary folder; the target need not exist).
+    // (both below the temporary folder; the target need not exist; an old entry is replaced).
     void mapDrive(char letter, const std::string& target, const std::string& where = "") const {
         const std::string dir = where.empty() ? "dosdevices" : where + "/dosdevices";
         mkdirs(dir);
-        std::filesystem::create_symlink(path(target), path(dir + "/" + letter + ":"));
+        const std::string entry = path(dir + "/" + letter + ":");
+        std::filesystem::remove(entry);
+        std::filesystem::create_symlink(path(target), entry);
     }
 
   private:
