@@ -15,8 +15,8 @@
 //    raiseError (subsystem "BASE").
 //  - Main thread only; no locking.
 //
-// Memory-variable file (our own format; extension ".XPF" when the name has none). Text lines ending
-// in LF; bytes beyond the lines' syntax are never interpreted:
+// Memory-variable file (our own format; extension ".XPF" when the name has none), written
+// atomically. Lines end in LF, fields are separated by one blank:
 //     VOK2ZEM XPF 1                    magic line with the format version
 //     C <NAME> <len> "<text>"          text of <len> bytes; inside the quotes every byte outside
 //                                      0x20..0x7E and every "%" is written %XX (hex)
@@ -25,10 +25,10 @@
 //     L <NAME> T|F
 //     D <NAME> <days>|-                days since 1970-01-01, "-" for the empty date
 //     U <NAME>                         NIL
-//     END <count> <crc32>              count of variable lines; CRC-32 (8 hex digits) of every
-//                                      byte before this line; nothing may follow
-// A file that breaks any of this (foreign, truncated, edited, damaged) is rejected as a whole:
-// nothing is restored from it.
+//     END <count> <crc32>              count of variable lines; CRC-32 (zlib's, 8 upper-case hex
+//                                      digits) of every byte before this line; nothing follows
+// A file that breaks any of this (foreign, truncated, hand-edited, damaged) is rejected as a
+// whole: nothing is restored from it.
 #pragma once
 
 #include <any>
