@@ -243,7 +243,7 @@ class NtxFile::Impl {
 
     Impl(std::filesystem::path path, Mode mode, int fd)
         : path_(std::move(path)), mode_(mode), fd_(fd) {
-        slots_.resize(kCacheSlots);
+        slots_.reserve(kCacheSlots);  // grows on demand, never moves
         map_.reserve(kCacheSlots * 2);
     }
     ~Impl() {
@@ -436,6 +436,7 @@ class NtxFile::Impl {
     }
 
     Slot& victim() {
+        if (slots_.size() < kCacheSlots) return slots_.emplace_back();
         Slot* best = nullptr;
         for (Slot& s : slots_) {
             if (s.off == 0) return s;
