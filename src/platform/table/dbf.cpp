@@ -234,16 +234,16 @@ void DbfFile::refresh() {
     if (io::readAt(fd_, head, 32, 0) != 32) {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBREFRESH", errno);
     }
+    const std::uint32_t headerCount = io::le32(head + 4);
+    // Unchanged header, and every record it counts was there last time: nothing to do.
+    if (std::memcmp(head, headerStamp_, 8) == 0 && count_ == headerCount) return;
     if (io::le16(head + 8) != headerLength_ || io::le16(head + 10) != recordLength_) {
         fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert",
              "DBREFRESH");
     }
-    if (std::memcmp(head, headerStamp_, 8) != 0) {
-        cache_->clear();
-        std::memcpy(headerStamp_, head, 8);
-    }
-    const std::uint32_t inFile = countInFile(io::le32(head + 4));
-    if (inFile != count_) cache_->clear();
+    const std::uint32_t inFile = countInFile(headerCount);
+    if (std::memcmp(head, headerStamp_, 8) != 0 || inFile != count_) cache_->clear();
+    std::memcpy(headerStamp_, head, 8);
     count_ = inFile;
 }
 

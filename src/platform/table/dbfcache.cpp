@@ -15,7 +15,7 @@ void BlockCache::clear() {
     for (Slot& s : slots_) s = Slot{};
     map_.clear();
     next_ = 0;
-    lastMissEnd_ = UINT64_MAX;
+    lastRunEnd_ = UINT64_MAX;
     hotBlock_ = UINT64_MAX;
     hotSlot_ = -1;
 }
@@ -39,7 +39,13 @@ int BlockCache::slotFor(std::uint64_t block) {
         hotSlot_ = it->second;
         return it->second;
     }
-    const std::size_t run = block == lastMissEnd_ ? kRun : 1;
+    const bool near = lastRunEnd_ != UINT64_MAX &&
+                      (block > lastRunEnd_ ? block - lastRunEnd_ : lastRunEnd_ - block) <= kNear;
+    const bool sequential = near || (block > 0 && map_.count(block - 1) != 0);
+    std::size_t run = 1;
+    if (sequential) {
+        while (run < kRun && map_.count(block + run) == 0) ++run;  // up to what is held already
+    }
     if (next_ + run > kSlots) next_ = 0;
     const int first = static_cast<int>(next_);
     for (std::size_t i = 0; i < run; ++i) drop(first + static_cast<int>(i));
@@ -55,7 +61,7 @@ int BlockCache::slotFor(std::uint64_t block) {
         map_[s.block] = slot;
     }
     next_ += run;
-    lastMissEnd_ = block + run;
+    if (run > 1 || lastRunEnd_ == UINT64_MAX) lastRunEnd_ = block + run;
     hotBlock_ = block;
     hotSlot_ = first;
     return first;
