@@ -401,7 +401,9 @@ TEST(Ntx, InsertIntoForeignFileHonoursItsPageSize) {
         auto f = NtxFile::open(path, NtxFile::Mode::Exclusive);
         ASSERT_TRUE(f);
         for (int i = 0; i < 300; ++i) {
-            const std::string k = pad("K" + std::to_string((i * 7919) % 160), 10);
+            std::string k = std::to_string((i * 7919) % 160);
+            k.insert(0, 1, 'K');
+            k = pad(k, 10);
             f->insert(k, ++rec);
             in.emplace_back(k, rec);
         }
