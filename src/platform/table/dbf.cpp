@@ -60,11 +60,11 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 }  // namespace
 
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
-    : path_(std::move(path)),
-      fd_(fd),
-      mode_(mode),
-      writable_(writable),
-      cache_(std::make_unique<BlockCache>(fd)) {}
+    : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    cache_ = std::make_unique<BlockCache>(fd, static_cast<std::uint64_t>(st.st_size));
+}
 
 DbfFile::~DbfFile() {
     // Best effort only: close() of the work area commits first and reports failures there.

@@ -7,8 +7,13 @@
 
 namespace plat::table {
 
-BlockCache::BlockCache(int fd) : fd_(fd), arena_(kSlots * kBlock), slots_(kSlots) {
-    map_.reserve(kSlots * 2);
+BlockCache::BlockCache(int fd, std::uint64_t fileSize) : fd_(fd) {
+    const std::uint64_t blocks = fileSize / kBlock + 2 * kRun;
+    const std::size_t slots =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSlots, blocks / kRun * kRun));
+    arena_.reset(new char[slots * kBlock]);
+    slots_.resize(slots);
+    map_.reserve(slots * 2);
 }
 
 void BlockCache::clear() {
@@ -46,7 +51,7 @@ int BlockCache::slotFor(std::uint64_t block) {
     if (sequential) {
         while (run < kRun && map_.count(block + run) == 0) ++run;  // up to what is held already
     }
-    if (next_ + run > kSlots) next_ = 0;
+    if (next_ + run > slots_.size()) next_ = 0;
     const int first = static_cast<int>(next_);
     for (std::size_t i = 0; i < run; ++i) drop(first + static_cast<int>(i));
     const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, block * kBlock);

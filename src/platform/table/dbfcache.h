@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -19,10 +20,11 @@ class BlockCache {
   public:
     static constexpr std::size_t kBlock = 4096;
     static constexpr std::size_t kRun = 16;      // blocks per read-ahead
-    static constexpr std::size_t kSlots = 1024;  // 4 MiB; a multiple of kRun
+    static constexpr std::size_t kSlots = 1024;  // at most 4 MiB; a multiple of kRun
     static constexpr std::uint64_t kNear = 512;  // blocks either side of the last run
 
-    explicit BlockCache(int fd);
+    // `fileSize` sizes the arena: a small table gets a small one.
+    BlockCache(int fd, std::uint64_t fileSize);
     BlockCache(const BlockCache&) = delete;
     BlockCache& operator=(const BlockCache&) = delete;
 
@@ -40,11 +42,11 @@ class BlockCache {
     };
     // Returns the slot of `block`, reading it (and a run after it) on a miss; -1 on error.
     int slotFor(std::uint64_t block);
-    char* data(int slot) { return arena_.data() + static_cast<std::size_t>(slot) * kBlock; }
+    char* data(int slot) { return arena_.get() + static_cast<std::size_t>(slot) * kBlock; }
     void drop(int slot);
 
     int fd_;
-    std::vector<char> arena_;
+    std::unique_ptr<char[]> arena_;
     std::vector<Slot> slots_;
     std::unordered_map<std::uint64_t, int> map_;
     std::size_t next_ = 0;                   // next ring position to fill
