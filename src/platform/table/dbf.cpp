@@ -88,8 +88,9 @@ void DbfFile::fail(int genCode, const std::string& description, const std::strin
     io::fail(genCode, description, path_, op, osCode);
 }
 
-std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& path, OpenMode mode,
+std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& given, OpenMode mode,
                                        bool* held) {
+    const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     if (held != nullptr) *held = false;
     bool writable = mode != OpenMode::ReadOnly;
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -545,7 +546,8 @@ void DbfFile::unlockAll() {
     lockedRecords_.clear();
 }
 
-void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+void DbfFile::create(const std::filesystem::path& given, const std::vector<FieldSpec>& fields) {
+    const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     const auto bad = [&](const std::string& what) {
         io::fail(gencode::kCreate, what, path, "DBCREATE");
     };

@@ -480,7 +480,7 @@ void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
     requireUsed("DBSETINDEX");
     flushRecord();
     for (const auto& f : files) {
-        auto x = NtxFile::open(f, ntxMode(*table_));
+        auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_));
         if (!x) continue;  // damaged and the handler said Ignore
         orders_.push_back(Order{std::move(x), std::nullopt});
     }
@@ -497,10 +497,11 @@ void WorkArea::clearIndex() {
     synced_ = false;
 }
 
-void WorkArea::createIndex(const std::filesystem::path& file, std::string_view keyExpr,
+void WorkArea::createIndex(const std::filesystem::path& given, std::string_view keyExpr,
                            const std::function<void(std::uint32_t)>& onRecord, bool unique) {
     requireUsed("DBCREATEINDEX");
     flushRecord();
+    const std::filesystem::path file = io::withDefaultExtension(given, ".NTX");
     KeyExpr e = KeyExpr::parse(keyExpr, *table_, alias_, foreignCheck(), file, "DBCREATEINDEX");
     if (e.size() > 256) {
         io::fail(gencode::kArgument, "Indexschlüssel länger als 256 Zeichen", file,
@@ -570,10 +571,12 @@ void WorkArea::unlock(std::uint32_t recno) {
     table_->unlockRecord(recno);
 }
 
-void WorkArea::exportTo(const std::filesystem::path& file, const std::function<bool()>& condition) {
+void WorkArea::exportTo(const std::filesystem::path& given,
+                        const std::function<bool()>& condition) {
     requireUsed("DBEXPORT");
     flushRecord();
     const std::uint32_t saved = eof_ ? 0 : recno_;
+    const std::filesystem::path file = io::withDefaultExtension(given, ".DBF");
     DbfFile::create(file, table_->structure());
     bool held = false;
     auto target = DbfFile::open(file, OpenMode::Exclusive, &held);
