@@ -17,10 +17,11 @@
 //    exclusive use) is no error: the call returns false and NETERR() is true until the next open.
 //    A missing or damaged file goes through plat::raiseError (subsystem "DBFNTX", German text,
 //    the file named); nothing crashes, loops or hands out silently wrong records.
-//  - Shared tables: the record count is re-read from the header at every top/bottom/goto/seek,
-//    at LASTREC and when a skip reaches the end, so the back office's appends become visible;
-//    cached blocks are dropped when the header's count or date changes, and a record lock
-//    re-reads its record.
+//  - Shared tables: the record count is re-read from the header at every top/bottom/goto, at
+//    LASTREC, when a skip reaches the end and when an index names a record past the known count,
+//    so the back office's appends become visible; cached blocks are dropped when the header's
+//    count or date changes, and a record lock re-reads its record. A record the back office
+//    rewrites in place without touching the header may be seen late (at the next such change).
 //  - Positions as the runtime has them: at end of file RECNO() is LASTREC() + 1 and every field
 //    reads blank; a skip before the first record stays on it with BOF set. Deleted records stay
 //    visible to navigation (the runtime's default; the program never hides them).

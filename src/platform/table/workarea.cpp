@@ -344,7 +344,8 @@ bool WorkArea::seek(const Value& key, bool soft) {
     requireUsed("DBSEEK");
     flushRecord();
     if (active_ == 0) fail(gencode::kArgument, "Kein Index aktiv", "DBSEEK");
-    table_->refresh();
+    // No header re-read here: the index checks its own, and a record it names past our count
+    // re-reads the table's header when it is loaded. Seeks come by the thousand.
     bof_ = false;
     const std::string k = seekKey(orders_[static_cast<std::size_t>(active_ - 1)], key);
     found_ = ntx().seek(k, soft);
