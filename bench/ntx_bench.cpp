@@ -1,11 +1,12 @@
 // NTX index speed: building a date index over a million keys, random exact seeks, and a month's
 // scan in index order. The index lives in the temp folder; it is built once per run.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,11 +50,15 @@ std::unique_ptr<NtxFile> build(const std::filesystem::path& p) {
 
 struct Shared {
     std::filesystem::path path = indexPath();
-    std::vector<std::string> keys;
+    std::vector<std::array<char, 8>> keys;  // key of record r at r - 1
     Shared() {
         build(path).reset();
         std::mt19937 rng(1);
-        for (std::uint32_t r = 1; r <= kKeys; ++r) keys.push_back(dateOf(r, rng));
+        for (std::uint32_t r = 1; r <= kKeys; ++r) {
+            const std::string k = dateOf(r, rng);
+            keys.emplace_back();
+            std::copy(k.begin(), k.end(), keys.back().begin());
+        }
     }
     ~Shared() { std::filesystem::remove(path); }
 };
@@ -74,38 +79,50 @@ void BM_CreateDateIndex1M(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateDateIndex1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Shared re-reads the header on every seek (the back office may have changed the file);
+// Exclusive trusts its cache.
 void BM_RandomExactSeeks100k(benchmark::State& state) {
     Shared& s = shared();
-    auto f = NtxFile::open(s.path, NtxFile::Mode::Shared);
+    auto f = NtxFile::open(s.path,
+                           state.range(0) == 0 ? NtxFile::Mode::Shared : NtxFile::Mode::Exclusive);
+    state.SetLabel(state.range(0) == 0 ? "shared" : "exclusive");
     std::mt19937 rng(2);
     std::vector<std::uint32_t> picks(100000);
     for (auto& p : picks) p = static_cast<std::uint32_t>(rng() % kKeys);
     for (auto _ : state) {
         std::uint64_t sum = 0;
         for (std::uint32_t p : picks) {
-            f->seek(s.keys[p], false);
+            f->seek(std::string_view(s.keys[p].data(), 8), false);
             sum += f->recno();
         }
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_RandomExactSeeks100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RandomExactSeeks100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Resident memory of the process in KiB.
+double residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
 
 void BM_ScanOneMonth(benchmark::State& state) {
     Shared& s = shared();
+    const double before = residentKb();
     auto f = NtxFile::open(s.path, NtxFile::Mode::Shared);
     std::uint64_t entries = 0;
     for (auto _ : state) {
-        std::uint64_t sum = 0;
+        std::uint64_t sum = 0, n = 0;
         f->seek("20230301", true);
-        for (; !f->eof() && f->key() < std::string_view("20230401"); f->skip(1)) sum += f->recno();
-        entries = sum;
+        for (; !f->eof() && f->key() < std::string_view("20230401"); f->skip(1), ++n)
+            sum += f->recno();
+        entries = n;
         benchmark::DoNotOptimize(sum);
     }
-    rusage ru{};
-    ::getrusage(RUSAGE_SELF, &ru);
-    state.counters["maxrss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-    benchmark::DoNotOptimize(entries);
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["rss_growth_KiB"] = residentKb() - before;
 }
 BENCHMARK(BM_ScanOneMonth)->Unit(benchmark::kMillisecond);
 

@@ -225,6 +225,7 @@ class NtxFile::Impl {
         int next = -1;
         std::uint16_t count = 0;
         bool leaf = true;
+        bool checked = false;  // keys checked against the separators of the parent
         std::array<std::uint16_t, kMaxSlotItems> offs{};
         std::array<std::uint8_t, kPage> data{};
     };
@@ -521,6 +522,7 @@ class NtxFile::Impl {
         checkPageOffset(off);
         Slot& s = victim();
         s.dirty = false;
+        s.checked = false;
         try {
             readExact(s.data.data(), kPage, off);
             s.off = off;
@@ -590,6 +592,7 @@ class NtxFile::Impl {
             map_[off] = indexOf(*s);
         }
         encodeInto(s->data.data(), n);
+        s->checked = false;
         parse(*s);
         link(*s);
         if (!s->dirty) {
@@ -624,21 +627,23 @@ class NtxFile::Impl {
         stack_.push_back(Frame{off, idx});
     }
 
-    // Checks a child page against the separators around the slot its parent frame goes through.
+    // Checks a child page against the separators around the slot its parent frame goes through,
+    // once per page loaded.
     void checkBounds(std::uint32_t childOff) {
-        if (stack_.empty()) return;
+        if (stack_.empty() || pageMut(childOff).checked) return;
         const Frame parentFrame = stack_.back();
         std::string lo, hi;
+        bool hasLo = false, hasHi = false;
         {
             const Slot& p = page(parentFrame.page);
-            if (parentFrame.idx > 0) lo.assign(keyAt(p, parentFrame.idx - 1));
-            if (parentFrame.idx < p.count) hi.assign(keyAt(p, parentFrame.idx));
+            if ((hasLo = parentFrame.idx > 0)) lo.assign(keyAt(p, parentFrame.idx - 1));
+            if ((hasHi = parentFrame.idx < p.count)) hi.assign(keyAt(p, parentFrame.idx));
         }
-        const Slot& c = page(childOff);
-        if (c.count == 0) return;
-        if ((!lo.empty() && compareBytes(keyAt(c, 0), lo) < 0) ||
-            (!hi.empty() && compareBytes(keyAt(c, c.count - 1), hi) > 0))
+        Slot& c = pageMut(childOff);
+        if (c.count > 0 && ((hasLo && compareBytes(keyAt(c, 0), lo) < 0) ||
+                            (hasHi && compareBytes(keyAt(c, c.count - 1), hi) > 0)))
             damaged("Seite " + std::to_string(childOff) + " außerhalb der Ordnung");
+        c.checked = true;
     }
 
     void descendTo(std::uint32_t off, int idxOf /* -1: first, -2: last */) {
@@ -721,8 +726,19 @@ class NtxFile::Impl {
 
     bool next() {
         if (eof_) return false;
-        prevKey_.assign(curKey_);
         Frame& f = stack_.back();
+        {
+            // Within a leaf: the page's own order was checked when it was read.
+            const Slot& s = page(f.page);
+            if (s.leaf && f.idx + 1 < s.count) {
+                ++f.idx;
+                curKey_.assign(keyAt(s, f.idx));
+                curRec_ = recnoAt(s, f.idx);
+                countStep();
+                return true;
+            }
+        }
+        prevKey_.assign(curKey_);
         ++f.idx;
         const bool ok = descendLeft(child(page(f.page), f.idx));
         if (ok) {
@@ -737,6 +753,17 @@ class NtxFile::Impl {
             if (bottom()) return true;
             bof_ = true;
             return false;
+        }
+        {
+            Frame& f = stack_.back();
+            const Slot& s = page(f.page);
+            if (s.leaf && f.idx > 0) {
+                --f.idx;
+                curKey_.assign(keyAt(s, f.idx));
+                curRec_ = recnoAt(s, f.idx);
+                countStep();
+                return true;
+            }
         }
         savedStack_.assign(stack_.begin(), stack_.end());
         prevKey_.assign(curKey_);
