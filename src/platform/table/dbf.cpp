@@ -328,11 +328,11 @@ Value DbfFile::get(int field) const {
     return decode(f, buffer_.data());
 }
 
-void DbfFile::requireWritable(const std::string& op) const {
+void DbfFile::requireWritable(const char* op) const {
     if (!writable_) fail(gencode::kWrite, "Datei ist schreibgeschützt geöffnet", op);
 }
 
-void DbfFile::requireExclusive(const std::string& op) const {
+void DbfFile::requireExclusive(const char* op) const {
     requireWritable(op);
     if (mode_ != OpenMode::Exclusive) fail(gencode::kLock, "Datei ist nicht exklusiv geöffnet", op);
 }

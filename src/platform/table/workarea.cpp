@@ -54,7 +54,7 @@ void WorkArea::fail(int genCode, const std::string& description, const std::stri
     io::fail(genCode, description, table_ ? table_->path() : std::filesystem::path(), op);
 }
 
-void WorkArea::requireUsed(const std::string& op) const {
+void WorkArea::requireUsed(const char* op) const {
     if (!table_) {
         io::fail(gencode::kArgument, "Arbeitsbereich " + std::to_string(number_) + " nicht belegt",
                  {}, op);
@@ -86,7 +86,7 @@ void WorkArea::close() {
     if (first) std::rethrow_exception(first);
 }
 
-const KeyExpr& WorkArea::keyOf(Order& order, const std::string& op) {
+const KeyExpr& WorkArea::keyOf(Order& order, const char* op) {
     if (!order.expr) {
         order.expr = KeyExpr::parse(order.ntx->spec().keyExpr, *table_, alias_, foreignCheck(),
                                     order.ntx->path(), op);
@@ -369,7 +369,7 @@ std::uint32_t WorkArea::keyNo() {
 
 int WorkArea::fieldCount() const { return table_ ? static_cast<int>(table_->fields().size()) : 0; }
 
-int WorkArea::fieldIndex(int n, const std::string& op) const {
+int WorkArea::fieldIndex(int n, const char* op) const {
     requireUsed(op);
     if (n < 1 || n > fieldCount()) {
         fail(gencode::kArgument, "Feldnummer " + std::to_string(n) + " existiert nicht", op);
