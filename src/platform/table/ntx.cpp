@@ -1379,7 +1379,10 @@ std::unique_ptr<NtxFile> NtxFile::create(
         h[278] = spec.unique ? 1 : 0;
         if (::pwrite(tmp.fd, h.data(), kPage, 0) != static_cast<ssize_t>(kPage))
             throw IoFailure{gencode::kCreate, errno, "Kopf"};
-        if (::fchmod(tmp.fd, 0644) != 0 || ::fsync(tmp.fd) != 0)
+        // mkstemp makes the file private; give it the usual permissions of a new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(tmp.fd, 0666 & ~mask) != 0 || ::fsync(tmp.fd) != 0)
             throw IoFailure{gencode::kCreate, errno, "fsync"};
         ::close(tmp.fd);
         tmp.fd = -1;
