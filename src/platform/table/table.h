@@ -11,7 +11,8 @@
 //
 // Contract:
 //  - Areas 1..255, each holding one table under an alias; one area is selected. Paths are host
-//    paths (the DOS-path layer resolves them first); the caller adds ".DBF" / ".NTX".
+//    paths (the DOS-path layer resolves them first); a name without extension gets ".DBF" /
+//    ".NTX" (".DBT" for memos), an existing file of that name in any case being taken.
 //  - Opening: DBUSEAREA shared, exclusive or read-only; a file that cannot be written opens
 //    read-only. Another program holding the file exclusively (or any holder when we ask for
 //    exclusive use) is no error: the call returns false and NETERR() is true until the next open.
@@ -33,6 +34,7 @@
 //    REQUIRES: writes to a shared table happen under FLOCK (the back office writes it too).
 //  - Locks never wait (lock.h has the byte layout): DBRLOCK adds a record lock, RLOCK releases
 //    the others first, FLOCK locks the file, DBUNLOCK releases all.
+//  - Exclusive use: pack and zap refuse a shared table; ZEMART and FILPFAD are opened exclusive.
 //  - Names: EOF and BOF are macros in C, so they are DBEOF() and DBBOF() here.
 #pragma once
 
