@@ -370,9 +370,14 @@ class NtxFile::Impl {
         std::array<std::uint8_t, kHeaderCompare> h{};
         readExact(h.data(), kHeaderCompare, 0);
         if (h == headerBytes_) return;
+        const bool positioned = !eof_ && !stack_.empty();
+        const std::string key = curKey_;
+        const std::uint32_t recno = curRec_;
         dropCache();
-        stack_.clear();
+        setEof();
         loadHeader();
+        // Back onto the same entry, or the one that now follows it.
+        if (positioned && !findEntry(key, recno)) lowerBound(key, true, recno);
     }
 
     void writeHeader() {
@@ -725,7 +730,7 @@ class NtxFile::Impl {
     }
 
     bool next() {
-        if (eof_) return false;
+        if (eof_ || stack_.empty()) return false;
         Frame& f = stack_.back();
         {
             // Within a leaf: the page's own order was checked when it was read.
@@ -749,7 +754,7 @@ class NtxFile::Impl {
     }
 
     bool prev() {
-        if (eof_) {
+        if (eof_ || stack_.empty()) {
             if (bottom()) return true;
             bof_ = true;
             return false;

@@ -466,6 +466,17 @@ TEST(Ntx, SharedReaderSeesChangesOfAnotherWriter) {
     EXPECT_EQ(reader->recno(), 5001u);
     EXPECT_EQ(reader->keyCount(), 3500u);
     EXPECT_EQ(ntxtest::walkForward(*reader).size(), 3500u);
+
+    // A reader standing on an entry keeps its place when the file changes under it.
+    ASSERT_TRUE(reader->seek(pad("10", 8), false));
+    EXPECT_EQ(reader->recno(), 5u);
+    writer->insert(pad("10", 8), 9000);
+    writer->remove(pad("1", 8), 5000);
+    writer->flush();
+    EXPECT_EQ(reader->keyCount(), 3500u);
+    EXPECT_EQ(reader->recno(), 5u);
+    EXPECT_EQ(reader->skip(1), 1);
+    EXPECT_EQ(reader->recno(), 9000u);
 }
 
 // ---- damaged files ------------------------------------------------------------------------------
