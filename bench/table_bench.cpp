@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,10 +198,41 @@ void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Dat
         a.lines == b.lines && std::abs(a.a - b.a) < 1e-6 * std::abs(a.a) ? "" : "  (SUMS DIFFER)");
 }
 
+// For a profiler: one path only, many times over. Needs the journal and its index in place.
+int loop(const fs::path& dir, const std::string& what, int times) {
+    Workspace& ws = workspace();
+    ws.select(6);
+    if (!ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared)) return 1;
+    WorkArea& w = ws.current();
+    w.setIndex({dir / "KDAT.NTX"});
+    const bool year = what.find("year") != std::string::npos;
+    const Date from = year ? Date::fromYmd(2023, 2, 1) : Date::fromYmd(2023, 6, 1);
+    const Date to = year ? Date::fromYmd(2024, 1, 31) : Date::fromYmd(2023, 6, 30);
+    const auto [first, last] = physicalRange(from, to);
+    std::size_t lines = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) {
+        if (what.rfind("index", 0) == 0) {
+            lines += indexScan(w, from, to).lines;
+        } else if (what.rfind("seq", 0) == 0) {
+            lines += sequentialScan(dir / "KJOURN.DBF", w.table().fields(),
+                                    w.table().headerLength(), first, last, from, to)
+                         .lines;
+        } else {
+            lines += indexWalk(dir / "KDAT.NTX", from, to) > 0 ? 1 : 0;
+        }
+    }
+    std::printf("%s: %.2f ms a round (%zu)\n", what.c_str(), seconds(t0) * 1e3 / times, lines);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-only") return scanOnly(argv[2]);
+    // table_bench --loop FOLDER index-month|seq-month|walk-month|index-year|... TIMES
+    if (argc == 5 && std::string(argv[1]) == "--loop")
+        return loop(argv[2], argv[3], std::atoi(argv[4]));
     const bool temp = argc < 2;
     const fs::path dir =
         temp ? fs::temp_directory_path() / ("table_bench_" + std::to_string(::getpid()))

@@ -40,6 +40,10 @@ constexpr std::size_t kCacheSlots = 512;
 constexpr std::size_t kLeafSlots = 128;
 constexpr std::size_t kMaxSlotItems = 128;  // max items + 1 never exceeds 1022 / 11
 constexpr std::size_t kMaxCountMemo = 200000;
+// Read-ahead of a walk in page order: pages per read, and how far past the last miss the next
+// one may lie (an inner page sits between the leaves of two neighbours).
+constexpr std::uint32_t kAhead = 64;
+constexpr std::uint32_t kAheadGap = 4;
 constexpr std::uint16_t kSignature = 6;
 constexpr std::size_t kHeaderCompare = 512;
 
@@ -297,7 +301,8 @@ class NtxFile::Impl {
         }
     }
 
-    void writeExact(const std::uint8_t* buf, std::size_t n, std::uint64_t off) const {
+    void writeExact(const std::uint8_t* buf, std::size_t n, std::uint64_t off) {
+        aheadPages_ = 0;  // what was read ahead may be older than what we write
         std::size_t done = 0;
         while (done < n) {
             const ssize_t r = ::pwrite(fd_, buf + done, n - done, static_cast<off_t>(off + done));
@@ -401,6 +406,8 @@ class NtxFile::Impl {
         lru_[0] = lru_[1] = List{};
         dirtyCount_ = 0;
         hint_ = nullptr;
+        aheadPages_ = 0;
+        lastMiss_ = 0;
         countMemo_.clear();
         total_.reset();
     }
@@ -491,6 +498,40 @@ class NtxFile::Impl {
         link(s);
     }
 
+    // Reads page `off` into `buf`. A walk in page order (a miss just after the last one: a
+    // bulk-built index lays its leaves out one after another) reads kAhead pages with one pread
+    // and serves the following misses from them.
+    void readPage(std::uint8_t* buf, std::uint32_t off) {
+        const std::uint32_t last = lastMiss_;
+        lastMiss_ = off;
+        if (off >= aheadOff_ && off - aheadOff_ < aheadPages_ * kPage) {
+            std::memcpy(buf, ahead_.data() + (off - aheadOff_), kPage);
+            return;
+        }
+        if (last == 0 || off <= last || off - last > kAheadGap * kPage || off + kPage > end_) {
+            readExact(buf, kPage, off);
+            return;
+        }
+        const std::uint64_t want = std::min<std::uint64_t>(kAhead, (end_ - off) / kPage) * kPage;
+        if (ahead_.empty()) ahead_.resize(kAhead * kPage);
+        aheadPages_ = 0;
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t r =
+                ::pread(fd_, ahead_.data() + done, want - done, static_cast<off_t>(off + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw IoFailure{gencode::kRead, errno, "Seite " + std::to_string(off)};
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        if (done < kPage) damaged("Datei zu kurz bei Offset " + std::to_string(off + done));
+        aheadOff_ = off;
+        aheadPages_ = static_cast<std::uint32_t>(done / kPage);
+        std::memcpy(buf, ahead_.data(), kPage);
+    }
+
     // A slot to fill, not linked and not mapped.
     Slot& victim() {
         if (!free_.empty()) {
@@ -529,7 +570,7 @@ class NtxFile::Impl {
         s.dirty = false;
         s.checked = false;
         try {
-            readExact(s.data.data(), kPage, off);
+            readPage(s.data.data(), off);
             s.off = off;
             parse(s);
         } catch (...) {
@@ -585,6 +626,7 @@ class NtxFile::Impl {
     }
 
     void store(std::uint32_t off, const Node& n) {
+        aheadPages_ = 0;
         Slot* s = nullptr;
         auto it = map_.find(off);
         if (it != map_.end()) {
@@ -1099,6 +1141,7 @@ class NtxFile::Impl {
     // the offset of the next one in its first four bytes, the header the first. We never take
     // pages from that list (a damaged list could hand out a live page); the back office does.
     void freePage(std::uint32_t off) {
+        aheadPages_ = 0;
         auto it = map_.find(off);
         if (it != map_.end()) {
             Slot& s = slots_[static_cast<std::size_t>(it->second)];
@@ -1159,6 +1202,10 @@ class NtxFile::Impl {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     std::array<List, 2> lru_{};
     Slot* hint_ = nullptr;
+    std::vector<std::uint8_t> ahead_;  // pages read ahead, allocated on the first walk
+    std::uint32_t aheadOff_ = 0;
+    std::uint32_t aheadPages_ = 0;
+    std::uint32_t lastMiss_ = 0;
     int dirtyCount_ = 0;
     bool headerDirty_ = false;
     bool changed_ = false;
