@@ -376,7 +376,7 @@ class NtxFile::Impl {
         readExact(h.data(), kHeaderCompare, 0);
         if (h == headerBytes_) return;
         const bool positioned = !eof_ && !stack_.empty();
-        const std::string key = curKey_;
+        const std::string key(curKey());
         const std::uint32_t recno = curRec_;
         dropCache();
         setEof();
@@ -557,7 +557,12 @@ class NtxFile::Impl {
     const Slot& page(std::uint32_t off) { return pageMut(off); }
 
     Slot& pageMut(std::uint32_t off) {
-        if (hint_ != nullptr && hint_->off == off) return *hint_;
+        if (hint_ != nullptr && hint_->off == off) [[likely]]
+            return *hint_;
+        return pageLookup(off);
+    }
+
+    [[gnu::noinline]] Slot& pageLookup(std::uint32_t off) {
         auto it = map_.find(off);
         if (it != map_.end()) {
             Slot& s = slots_[static_cast<std::size_t>(it->second)];
@@ -663,7 +668,7 @@ class NtxFile::Impl {
     void setEof() {
         stack_.clear();
         eof_ = true;
-        curKey_.clear();
+        curKeyLen_ = 0;
         curRec_ = 0;
     }
 
@@ -702,7 +707,7 @@ class NtxFile::Impl {
     void loadCurrent() {
         const Frame& f = stack_.back();
         const Slot& s = page(f.page);
-        curKey_.assign(keyAt(s, f.idx));
+        setKey(keyAt(s, f.idx));
         curRec_ = recnoAt(s, f.idx);
         eof_ = false;
     }
@@ -771,6 +776,27 @@ class NtxFile::Impl {
         if (++steps_ > pageLimit_) damaged("mehr Einträge als Seiten (Zyklus)");
     }
 
+    std::string_view curKey() const { return {curKey_.data(), curKeyLen_}; }
+    void setKey(std::string_view k) {
+        std::memcpy(curKey_.data(), k.data(), k.size());
+        curKeyLen_ = k.size();
+    }
+
+    // The common step of a scan, kept small: the next entry of the leaf the cursor is on. False
+    // when the step leaves the leaf (next() does that). Steps are counted; next() checks them.
+    bool stepInLeaf() {
+        if (eof_ || stack_.empty()) return false;
+        Frame& f = stack_.back();
+        const Slot* s = hint_;
+        if (s == nullptr || s->off != f.page || !s->leaf || f.idx + 1 >= s->count) return false;
+        ++f.idx;
+        setKey(keyAt(*s, f.idx));
+        curRec_ = recnoAt(*s, f.idx);
+        ++steps_;
+        bof_ = false;
+        return true;
+    }
+
     bool next() {
         if (eof_ || stack_.empty()) return false;
         Frame& f = stack_.back();
@@ -779,18 +805,18 @@ class NtxFile::Impl {
             const Slot& s = page(f.page);
             if (s.leaf && f.idx + 1 < s.count) {
                 ++f.idx;
-                curKey_.assign(keyAt(s, f.idx));
+                setKey(keyAt(s, f.idx));
                 curRec_ = recnoAt(s, f.idx);
                 countStep();
                 return true;
             }
         }
-        prevKey_.assign(curKey_);
+        prevKey_.assign(curKey());
         ++f.idx;
         const bool ok = descendLeft(child(page(f.page), f.idx));
         if (ok) {
             countStep();
-            if (compareBytes(curKey_, prevKey_) < 0) damaged("Reihenfolge der Schlüssel");
+            if (compareBytes(curKey(), prevKey_) < 0) damaged("Reihenfolge der Schlüssel");
         }
         return ok;
     }
@@ -806,23 +832,23 @@ class NtxFile::Impl {
             const Slot& s = page(f.page);
             if (s.leaf && f.idx > 0) {
                 --f.idx;
-                curKey_.assign(keyAt(s, f.idx));
+                setKey(keyAt(s, f.idx));
                 curRec_ = recnoAt(s, f.idx);
                 countStep();
                 return true;
             }
         }
         savedStack_.assign(stack_.begin(), stack_.end());
-        prevKey_.assign(curKey_);
+        prevKey_.assign(curKey());
         const std::uint32_t prevRec = curRec_;
         const Frame f = stack_.back();
         if (descendRight(child(page(f.page), f.idx))) {
             countStep();
-            if (compareBytes(curKey_, prevKey_) > 0) damaged("Reihenfolge der Schlüssel");
+            if (compareBytes(curKey(), prevKey_) > 0) damaged("Reihenfolge der Schlüssel");
             return true;
         }
         stack_.assign(savedStack_.begin(), savedStack_.end());
-        curKey_.assign(prevKey_);
+        setKey(prevKey_);
         curRec_ = prevRec;
         eof_ = false;
         bof_ = true;
@@ -865,10 +891,10 @@ class NtxFile::Impl {
     // Positions on exactly (key, recno); false when absent.
     bool findEntry(std::string_view key, std::uint32_t recno) {
         const std::string k = fullKey(key);
-        if (lowerBound(k, true, recno) && curKey_ == k && curRec_ == recno) return true;
+        if (lowerBound(k, true, recno) && curKey() == k && curRec_ == recno) return true;
         // Foreign files need not keep equal keys in record order: walk the run of equal keys.
         if (!lowerBound(k, false, 0)) return false;
-        while (curKey_ == k) {
+        while (curKey() == k) {
             if (curRec_ == recno) return true;
             if (!next()) return false;
         }
@@ -942,7 +968,7 @@ class NtxFile::Impl {
         const std::string k = fullKey(key);
         if (hdr_.unique) {
             lowerBound(k, false, 0);
-            if (!eof_ && curKey_ == k) return;
+            if (!eof_ && curKey() == k) return;
         }
         // Descend to the slot where (k, recno) belongs; insert into that page.
         startWalk();
@@ -1028,7 +1054,7 @@ class NtxFile::Impl {
                 damaged("leerer Teilbaum");
             const std::vector<Frame> sub = stack_;
             const std::uint32_t predRec = curRec_;
-            const std::string predKey = curKey_;
+            const std::string predKey(curKey());
             n.items[ui].recno = predRec;
             n.items[ui].key = predKey;
             store(path[level].page, n);
@@ -1216,7 +1242,8 @@ class NtxFile::Impl {
     bool typeKnown_ = false;
     bool eof_ = true;
     bool bof_ = false;
-    std::string curKey_;
+    std::array<char, 256> curKey_{};  // the current entry's key (no allocation per step)
+    std::size_t curKeyLen_ = 0;
     std::uint32_t curRec_ = 0;
     std::uint64_t steps_ = 0;
 
@@ -1499,7 +1526,7 @@ bool NtxFile::seek(std::string_view key, bool soft) {
         impl_->refresh();
         const std::string_view k = key.substr(0, impl_->hdr_.keySize);
         found = impl_->lowerBound(k, false, 0) &&
-                std::memcmp(impl_->curKey_.data(), k.data(), k.size()) == 0;
+                std::memcmp(impl_->curKey().data(), k.data(), k.size()) == 0;
         if (!found && !soft) impl_->setEof();
     });
     return found;
@@ -1532,6 +1559,7 @@ void NtxFile::goBottom() {
 }
 
 std::int64_t NtxFile::skip(std::int64_t n) {
+    if (n == 1 && impl_->stepInLeaf()) return 1;
     std::int64_t moved = 0;
     impl_->guarded("DBSKIP", [&] {
         if (n > 0) {
@@ -1548,9 +1576,7 @@ std::int64_t NtxFile::skip(std::int64_t n) {
 bool NtxFile::eof() const { return impl_->eof_; }
 bool NtxFile::bof() const { return impl_->bof_; }
 std::uint32_t NtxFile::recno() const { return impl_->eof_ ? 0 : impl_->curRec_; }
-std::string_view NtxFile::key() const {
-    return impl_->eof_ ? std::string_view() : std::string_view(impl_->curKey_);
-}
+std::string_view NtxFile::key() const { return impl_->eof_ ? std::string_view() : impl_->curKey(); }
 
 std::uint32_t NtxFile::keyNo() const {
     if (impl_->eof_) return 0;
