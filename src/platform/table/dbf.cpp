@@ -268,6 +268,7 @@ int DbfFile::fieldIndex(std::string_view name) const {
 
 void DbfFile::blankBuffer() {
     buffer_.assign(recordLength_, ' ');
+    rec_ = buffer_.data();
     recno_ = 0;
     dirty_ = false;
 }
@@ -279,7 +280,14 @@ bool DbfFile::load(std::uint32_t recno) {
         blankBuffer();
         return false;
     }
-    const std::int64_t got = cache_->read(recordOffset(recno), buffer_.data(), recordLength_);
+    const std::uint64_t at = recordOffset(recno);
+    if (const char* p = cache_->view(at, recordLength_)) [[likely]] {
+        rec_ = p;
+        recno_ = recno;
+        return true;
+    }
+    rec_ = buffer_.data();
+    const std::int64_t got = cache_->read(at, buffer_.data(), recordLength_);
     if (got < 0) fail(gencode::kRead, "Lesefehler", "DBGOTO", errno);
     if (static_cast<std::uint32_t>(got) < recordLength_) {
         // The file became shorter under us (another program packed it).
@@ -297,7 +305,7 @@ bool DbfFile::load(std::uint32_t recno) {
 
 std::string_view DbfFile::raw(int field) const {
     const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
-    return std::string_view(buffer_.data() + f.offset, static_cast<std::size_t>(f.width));
+    return std::string_view(rec_ + f.offset, static_cast<std::size_t>(f.width));
 }
 
 Value DbfFile::decode(const FieldInfo& f, const char* record) {
@@ -325,7 +333,15 @@ Value DbfFile::get(int field) const {
         const std::uint32_t block = parseBlock(raw(field));
         return Value(dbt_ ? dbt_->read(block) : std::string());
     }
-    return decode(f, buffer_.data());
+    return decode(f, rec_);
+}
+
+char* DbfFile::ownRecord() {
+    if (rec_ != buffer_.data()) {
+        std::memcpy(buffer_.data(), rec_, recordLength_);
+        rec_ = buffer_.data();
+    }
+    return buffer_.data();
 }
 
 void DbfFile::requireWritable(const char* op) const {
@@ -344,7 +360,7 @@ void DbfFile::put(int field, const Value& value) {
     const auto typeError = [&] {
         fail(gencode::kArgument, "Datentyp passt nicht zum Feld " + f.name, "FIELDPUT");
     };
-    char* p = buffer_.data() + f.offset;
+    char* p = ownRecord() + f.offset;
     const auto w = static_cast<std::size_t>(f.width);
     switch (f.type) {
         case 'C': {
@@ -396,7 +412,7 @@ void DbfFile::put(int field, const Value& value) {
 void DbfFile::setDeleted(bool on) {
     requireWritable("DBDELETE");
     if (recno_ == 0) return;
-    buffer_[0] = on ? '*' : ' ';
+    ownRecord()[0] = on ? '*' : ' ';
     dirty_ = true;
 }
 
@@ -439,6 +455,7 @@ std::uint32_t DbfFile::appendRaw(std::string_view record) {
     count_ = recno;
     writeHeader(true);
     buffer_.assign(record);
+    rec_ = buffer_.data();
     recno_ = recno;
     dirty_ = false;
     return recno;

@@ -17,7 +17,7 @@
 //    re-reads the header; when its record count or date changed, cached blocks are dropped.
 //    Only records the file really holds are counted, whatever the header says.
 //  - Reads go through a block cache: a sequential or index-ordered scan makes one system call per
-//    64 KiB, never one per record.
+//    128 KiB, never one per record, and a record read is not copied until it is changed.
 //  - Damage (truncated header, lengths that do not add up, bad field types or widths) is reported
 //    through plat::raiseError with the file name and a German text (subsystem "DBFNTX").
 //  - Writes: a record is written on flush(); an appended record is written at once with the end
@@ -98,12 +98,12 @@ class DbfFile {
     // REQUIRES: the buffer is flushed (a dirty buffer is written first).
     bool load(std::uint32_t recno);
     std::uint32_t loaded() const { return recno_; }  // 0 for the phantom record
-    const char* buffer() const { return buffer_.data(); }
+    const char* buffer() const { return rec_; }
     std::string_view raw(int field) const;
 
     Value get(int field) const;
     void put(int field, const Value& value);
-    bool deleted() const { return buffer_[0] == '*'; }
+    bool deleted() const { return rec_[0] == '*'; }
     void setDeleted(bool on);
     bool dirty() const { return dirty_; }
     void flush() {
@@ -137,6 +137,7 @@ class DbfFile {
     void writeRecord();
     void writeHeader(bool withCount);
     void blankBuffer();
+    char* ownRecord();  // the record made ours to change
     std::uint64_t recordOffset(std::uint32_t recno) const {
         return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
     }
@@ -157,6 +158,8 @@ class DbfFile {
     std::uint32_t count_ = 0;
     unsigned char headerStamp_[8] = {};  // version, date and count as last read or written
     std::string buffer_;
+    // The current record's bytes: in the block cache while unchanged, else buffer_.
+    const char* rec_ = nullptr;
     std::uint32_t recno_ = 0;
     bool dirty_ = false;
     bool changed_ = false;  // written since open: the header date is due

@@ -94,29 +94,33 @@ int BlockCache::slotFor(std::uint64_t block) {
     const bool near = lastRunEnd_ != UINT64_MAX &&
                       (block > lastRunEnd_ ? block - lastRunEnd_ : lastRunEnd_ - block) <= kNear;
     const bool sequential = near || (block > 0 && find(block - 1) >= 0);
-    std::size_t run = 1;
-    if (sequential) {
-        while (run < kRun && find(block + run) < 0) ++run;  // up to what is held already
-    }
+    // A scan reads the whole aligned run around the block: runs are then either held or not,
+    // and a walk that came ahead of itself (late postings) leaves no small gaps to fill later.
+    const std::uint64_t start = sequential ? block / kRun * kRun : block;
+    const std::size_t run = sequential ? kRun : 1;
     if (next_ + run > slots_.size()) next_ = 0;
     const int first = static_cast<int>(next_);
-    for (std::size_t i = 0; i < run; ++i) drop(first + static_cast<int>(i));
-    const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, block * kBlock);
+    for (std::size_t i = 0; i < run; ++i) {
+        drop(first + static_cast<int>(i));
+        if (const int held = find(start + i); held >= 0) drop(held);
+    }
+    const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, start * kBlock);
     if (got < 0) return -1;
     for (std::size_t i = 0; i < run; ++i) {
         const std::int64_t rest = got - static_cast<std::int64_t>(i * kBlock);
-        if (rest <= 0 && i > 0) break;
+        if (rest <= 0 && start + i > block) break;
         const int slot = first + static_cast<int>(i);
         Slot& s = slots_[static_cast<std::size_t>(slot)];
-        s.block = block + i;
+        s.block = start + i;
         s.valid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rest, 0, kBlock));
         insert(s.block, slot);
     }
     next_ += run;
-    if (run > 1 || lastRunEnd_ == UINT64_MAX) lastRunEnd_ = block + run;
+    if (run > 1 || lastRunEnd_ == UINT64_MAX) lastRunEnd_ = start + run;
+    const int slot = first + static_cast<int>(block - start);
     hotBlock_ = block;
-    hotSlot_ = first;
-    return first;
+    hotSlot_ = slot;
+    return slot;
 }
 
 std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t length) {
@@ -135,6 +139,14 @@ std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t l
         if (valid < kBlock) break;
     }
     return static_cast<std::int64_t>(done);
+}
+
+const char* BlockCache::viewSlow(std::uint64_t offset, std::size_t length) {
+    const std::size_t in = static_cast<std::size_t>(offset % kBlock);
+    if (in + length > kBlock) return nullptr;
+    const int slot = slotFor(offset / kBlock);
+    if (slot < 0 || in + length > slots_[static_cast<std::size_t>(slot)].valid) return nullptr;
+    return data(slot) + in;
 }
 
 void BlockCache::written(std::uint64_t offset, const char* bytes, std::size_t length) {

@@ -1,11 +1,11 @@
 // dbfcache: the block cache under a table file (internal to the table module).
 //
 // Reads go through fixed 4 KiB blocks held in one arena. A miss next to what was read lately (the
-// block before it is held, or it lies near the last run read) reads a run of blocks with one
-// pread: a scan in record order, or in index order over a table written in date order, where a
-// late posting jumps a little ahead. A miss elsewhere (a random seek) reads a single block. So a
-// scan costs one system call per 64 KiB and a random seek one small read; memory stays at the
-// arena size.
+// block before it is held, or it lies near the last run read) reads the aligned run of blocks
+// around it with one pread: a scan in record order, or in index order over a table written in date
+// order, where a late posting jumps a little ahead. A miss elsewhere (a random seek) reads a single
+// block. So a scan costs one system call per 128 KiB and a random seek one small read; memory stays
+// at the arena size.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@ namespace plat::table {
 class BlockCache {
   public:
     static constexpr std::size_t kBlock = 4096;
-    static constexpr std::size_t kRun = 16;      // blocks per read-ahead
+    static constexpr std::size_t kRun = 32;      // blocks per read-ahead
     static constexpr std::size_t kSlots = 1024;  // at most 4 MiB; a multiple of kRun
     static constexpr std::uint64_t kNear = 512;  // blocks either side of the last run
 
@@ -40,6 +40,16 @@ class BlockCache {
         }
         return readSlow(offset, out, length);
     }
+    // Points at [offset, offset + length) inside a cached block, reading the block in on a miss:
+    // no copy. Null when the range crosses a block edge, the file ends inside it, or the read
+    // failed; read() then does it. The bytes stay there until the next read() or view().
+    const char* view(std::uint64_t offset, std::size_t length) {
+        const std::uint64_t block = offset / kBlock;
+        const std::size_t in = static_cast<std::size_t>(offset % kBlock);
+        if (block == hotBlock_ && in + length <= slots_[static_cast<std::size_t>(hotSlot_)].valid)
+            return data(hotSlot_) + in;
+        return viewSlow(offset, length);
+    }
     // Keeps resident blocks equal to what was just written at `offset`.
     void written(std::uint64_t offset, const char* data, std::size_t length);
     void clear();
@@ -50,6 +60,7 @@ class BlockCache {
         std::uint32_t valid = 0;  // bytes of the block the file held when read
     };
     std::int64_t readSlow(std::uint64_t offset, char* out, std::size_t length);
+    const char* viewSlow(std::uint64_t offset, std::size_t length);
     // Returns the slot of `block`, reading it (and a run after it) on a miss; -1 on error.
     int slotFor(std::uint64_t block);
     char* data(int slot) { return arena_.get() + static_cast<std::size_t>(slot) * kBlock; }

@@ -87,6 +87,13 @@ TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
         if (want > 0) {
             ASSERT_EQ(buf.substr(0, want), content.substr(at, want)) << at;
         }
+        // Without a copy: given whenever the range lies inside one block the file fills.
+        const char* p = cache.view(at, n);
+        const bool inOneBlock = at % BlockCache::kBlock + n <= BlockCache::kBlock;
+        ASSERT_EQ(p != nullptr, inOneBlock && want == n) << at;
+        if (p != nullptr) {
+            ASSERT_EQ(std::string(p, n), content.substr(at, n)) << at;
+        }
     };
     for (int round = 0; round < 3; ++round) {
         for (std::uint64_t at = 0; at < content.size() + 200; at += 150) check(at, 150);
