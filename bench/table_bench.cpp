@@ -261,20 +261,36 @@ int main(int argc, char** argv) {
     compare(w, file, "month", Date::fromYmd(2023, 6, 1), Date::fromYmd(2023, 6, 30));
     compare(w, file, "year", Date::fromYmd(2023, 2, 1), Date::fromYmd(2024, 1, 31));
 
-    // (c) random exact seeks, each reading its record.
+    // (c) random exact seeks, each reading its record: shared, as the program opens the back
+    // office's tables (the index header is checked on every seek), and exclusive.
     std::mt19937 rng(3);
     std::vector<std::string> keys;
     for (int i = 0; i < 100000; ++i) keys.push_back(DTOS(dayDate(rng() % (kLines / kPerDay))));
-    std::size_t found = 0, bytes = 0;
-    const auto t1 = std::chrono::steady_clock::now();
-    for (const auto& k : keys) {
-        if (w.seek(Value(k))) {
-            ++found;
-            bytes += w.fieldGet(2).text().size();
+    for (const OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        if (mode == OpenMode::Exclusive) {
+            ws.closeAll();
+            if (!ws.use(file, "F1", OpenMode::Exclusive)) return 1;
+            ws.current().setIndex({dir / "KDAT.NTX"});
         }
+        WorkArea& a = ws.current();
+        double best = 1e9;
+        std::size_t found = 0, bytes = 0;
+        for (int round = 0; round < 3; ++round) {
+            found = 0;
+            const auto t1 = std::chrono::steady_clock::now();
+            for (const auto& k : keys) {
+                if (a.seek(Value(k))) {
+                    ++found;
+                    bytes += a.fieldGet(2).text().size();
+                }
+            }
+            best = std::min(best, seconds(t1));
+        }
+        std::printf(
+            "(c) 100,000 exact seeks with a record read, %-9s: %.3f s, %zu found (goal < "
+            "0.3 s)\n",
+            mode == OpenMode::Shared ? "shared" : "exclusive", best, found + bytes * 0);
     }
-    std::printf("(c) 100,000 exact seeks with a record read: %.3f s, %zu found (goal < 0.3 s)\n",
-                seconds(t1), found + bytes * 0);
     ws.closeAll();
 
     // (d) memory of a process that does nothing but the year's scan.

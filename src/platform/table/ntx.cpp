@@ -36,8 +36,8 @@ constexpr std::uint32_t kPage = 1024;
 constexpr int kMaxDepth = 32;
 // Page cache: inner pages are few and hot, leaves many and cold. Leaves may take all free slots
 // but only kLeafSlots once the cache is full, so random seeks keep the inner levels cached.
-constexpr std::size_t kCacheSlots = 512;
-constexpr std::size_t kLeafSlots = 128;
+constexpr std::size_t kCacheSlots = 1536;
+constexpr std::size_t kLeafSlots = 1024;
 constexpr std::size_t kMaxSlotItems = 128;  // max items + 1 never exceeds 1022 / 11
 constexpr std::size_t kMaxCountMemo = 200000;
 // Read-ahead of a walk in page order: pages per read, and how far past the last miss the next

@@ -26,9 +26,11 @@
 //  - Positions as the runtime has them: at end of file RECNO() is LASTREC() + 1 and every field
 //    reads blank; a skip before the first record stays on it with BOF set. Deleted records stay
 //    visible to navigation (the runtime's default; the program never hides them).
-//  - Order 1 is the controlling order after DBSETINDEX / DBCREATEINDEX; DBSEEK works in it:
-//    exact or soft (the first key not below), the first of equal keys, a shorter text as a prefix;
-//    a failed exact seek ends at end of file. A date seeks its DTOS text.
+//  - Index files are used as their table is (shared, exclusive, read-only), a new one from
+//    DBCREATEINDEX too. Order 1 is the controlling order after DBSETINDEX / DBCREATEINDEX;
+//    DBSEEK works in it: exact or soft (the first key not below), the first of equal keys, a
+//    shorter text as a prefix; a failed exact seek ends at end of file. A date seeks its DTOS
+//    text.
 //  - Our own indexes stay valid: a record's keys are updated when the record is written (on any
 //    move, DBCOMMIT or close); after DBCOMMIT or close the files on disk are valid DBF and NTX.
 //    REQUIRES: writes to a shared table happen under FLOCK (the back office writes it too).

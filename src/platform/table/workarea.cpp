@@ -523,8 +523,15 @@ void WorkArea::createIndex(const std::filesystem::path& given, std::string_view 
         recno = r;
         return true;
     });
-    orders_.push_back(Order{std::move(x), std::move(e)});
-    active_ = 1;
+    // The new file is used as the table is: on a shared table others may change it too.
+    if (x && ntxMode(*table_) != NtxFile::Mode::Exclusive) {
+        x.reset();
+        x = NtxFile::open(file, ntxMode(*table_));
+    }
+    if (x) {  // else damaged or unwritable, and the handler said Ignore
+        orders_.push_back(Order{std::move(x), std::move(e)});
+        active_ = 1;
+    }
     goTop();
 }
 

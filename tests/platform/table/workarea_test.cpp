@@ -410,39 +410,48 @@ TEST(Workspace, ExclusiveAndSharedOpensMeetAsTheNetworkErrorFlagSays) {
 }
 
 TEST(Workspace, ASharedTableGrowsWhileWeReadIt) {
-    TempDir dir;
-    makeTable(dir / "KJOURN.DBF", {"a", "b"});
-    {
-        Workspace setup;
-        ASSERT_TRUE(setup.use(dir / "KJOURN.DBF", "F1", OpenMode::Exclusive));
-        setup.current().createIndex(dir / "KDAT.NTX", "ARTNR");
+    // The index made before by someone else, or built by us on the shared table: either way
+    // another program's changes to it are seen.
+    for (const bool builtHere : {false, true}) {
+        SCOPED_TRACE(builtHere ? "index built on the shared table" : "index made before");
+        TempDir dir;
+        makeTable(dir / "KJOURN.DBF", {"a", "b"});
+        if (!builtHere) {
+            Workspace setup;
+            ASSERT_TRUE(setup.use(dir / "KJOURN.DBF", "F1", OpenMode::Exclusive));
+            setup.current().createIndex(dir / "KDAT.NTX", "ARTNR");
+        }
+        Workspace ws, backOffice;
+        ASSERT_TRUE(ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared));
+        WorkArea& w = ws.current();
+        if (builtHere) {
+            w.createIndex(dir / "KDAT.NTX", "ARTNR");
+        } else {
+            w.setIndex({dir / "KDAT.NTX"});
+        }
+        w.goBottom();
+        ASSERT_TRUE(backOffice.use(dir / "KJOURN.DBF", "K", OpenMode::Shared));
+        WorkArea& b = backOffice.current();
+        b.setIndex({dir / "KDAT.NTX"});
+        ASSERT_TRUE(b.flock());
+        b.append();
+        b.fieldPut("ARTNR", Value("c"));
+        b.commit();
+        // Seen through the index: it names record 3, past the count we knew.
+        EXPECT_TRUE(w.seek(Value("c")));
+        EXPECT_EQ(w.recno(), 3u);
+        EXPECT_EQ(keyOf(w), "c");
+        // In record order, a skip past the last record we knew looks again.
+        w.setOrder(0);
+        b.append();
+        b.fieldPut("ARTNR", Value("d"));
+        b.commit();
+        b.unlock();
+        w.skip(1);
+        EXPECT_FALSE(w.eof());
+        EXPECT_EQ(keyOf(w), "d");
+        EXPECT_EQ(w.lastRec(), 4u);
     }
-    Workspace ws, backOffice;
-    ASSERT_TRUE(ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared));
-    WorkArea& w = ws.current();
-    w.setIndex({dir / "KDAT.NTX"});
-    w.goBottom();
-    ASSERT_TRUE(backOffice.use(dir / "KJOURN.DBF", "K", OpenMode::Shared));
-    WorkArea& b = backOffice.current();
-    b.setIndex({dir / "KDAT.NTX"});
-    ASSERT_TRUE(b.flock());
-    b.append();
-    b.fieldPut("ARTNR", Value("c"));
-    b.commit();
-    // Seen through the index: it names record 3, past the count we knew.
-    EXPECT_TRUE(w.seek(Value("c")));
-    EXPECT_EQ(w.recno(), 3u);
-    EXPECT_EQ(keyOf(w), "c");
-    // In record order, a skip past the last record we knew looks again.
-    w.setOrder(0);
-    b.append();
-    b.fieldPut("ARTNR", Value("d"));
-    b.commit();
-    b.unlock();
-    w.skip(1);
-    EXPECT_FALSE(w.eof());
-    EXPECT_EQ(keyOf(w), "d");
-    EXPECT_EQ(w.lastRec(), 4u);
 }
 
 TEST(KeyExpr, TheFormsInUseParseAndOthersAreRefused) {
