@@ -267,11 +267,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> keys;
     for (int i = 0; i < 100000; ++i) keys.push_back(DTOS(dayDate(rng() % (kLines / kPerDay))));
     for (const OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
-        if (mode == OpenMode::Exclusive) {
-            ws.closeAll();
-            if (!ws.use(file, "F1", OpenMode::Exclusive)) return 1;
-            ws.current().setIndex({dir / "KDAT.NTX"});
-        }
+        ws.closeAll();
+        if (!ws.use(file, "F1", mode)) return 1;
+        ws.current().setIndex({dir / "KDAT.NTX"});
         WorkArea& a = ws.current();
         double best = 1e9;
         std::size_t found = 0, bytes = 0;

@@ -114,8 +114,24 @@ ErrorAction reportError(const std::filesystem::path& path, int gen, int err,
     return raiseError(info);
 }
 
+// memcmp order of n bytes, eight at a time: keys are short, and a call to memcmp per key costs
+// more than the compare (the walk checks the order of every page it reads).
+inline int compareKeys(const void* pa, const void* pb, std::size_t n) {
+    const auto* a = static_cast<const std::uint8_t*>(pa);
+    const auto* b = static_cast<const std::uint8_t*>(pb);
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    for (; n > 0; --n, ++a, ++b)
+        if (*a != *b) return *a < *b ? -1 : 1;
+    return 0;
+}
+
 int compareBytes(std::string_view a, std::string_view b) {
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    const int c = compareKeys(a.data(), b.data(), std::min(a.size(), b.size()));
     if (c != 0) return c;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -449,7 +465,7 @@ class NtxFile::Impl {
             }
         }
         for (int i = 0; i + 1 < count; ++i) {
-            if (std::memcmp(d + s.offs[static_cast<std::size_t>(i)] + 8,
+            if (compareKeys(d + s.offs[static_cast<std::size_t>(i)] + 8,
                             d + s.offs[static_cast<std::size_t>(i) + 1] + 8, hdr_.keySize) > 0)
                 damaged("Seite " + std::to_string(s.off) + ": Reihenfolge");
         }
@@ -866,7 +882,7 @@ class NtxFile::Impl {
             int lo = 0, hi = s.count;
             while (lo < hi) {
                 const int mid = (lo + hi) / 2;
-                int c = std::memcmp(keyAt(s, mid).data(), key.data(), key.size());
+                int c = compareKeys(keyAt(s, mid).data(), key.data(), key.size());
                 if (c == 0 && withRecno) {
                     const std::uint32_t r = recnoAt(s, mid);
                     c = r < recno ? -1 : (r > recno ? 1 : 0);
