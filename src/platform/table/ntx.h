@@ -16,9 +16,10 @@
 //    truncated file) is reported through plat::raiseError naming the file (subsystem "DBFNTX",
 //    gencode::kCorrupt). If the handler answers Ignore, open() returns nullptr and a cursor call
 //    ends at eof.
-//  - Memory stays flat whatever the index size: pages go through a cache of at most 512 pages
-//    (at most 128 leaves once it is full, so the inner levels stay cached), read with pread;
-//    walking the entries of a cached page makes no system call.
+//  - Memory stays flat whatever the index size: pages go through a cache of at most 1,536 pages
+//    (at most 1,024 leaves once it is full, so the inner levels stay cached), read with pread;
+//    walking the entries of a cached page makes no system call, and a walk in page order reads
+//    64 pages at once.
 //  - Shared and ReadOnly: another process may change the file at any time. Every seek/goTop/
 //    goBottom/gotoEntry/keyCount re-reads the header (one pread) and drops the cached pages when
 //    it changed; writers bump the header's version with every change.
