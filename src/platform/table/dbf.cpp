@@ -327,13 +327,9 @@ Value DbfFile::decode(const FieldInfo& f, const char* record) {
     }
 }
 
-Value DbfFile::get(int field) const {
-    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
-    if (f.type == 'M') {
-        const std::uint32_t block = parseBlock(raw(field));
-        return Value(dbt_ ? dbt_->read(block) : std::string());
-    }
-    return decode(f, rec_);
+Value DbfFile::memo(int field) const {
+    const std::uint32_t block = parseBlock(raw(field));
+    return Value(dbt_ ? dbt_->read(block) : std::string());
 }
 
 char* DbfFile::ownRecord() {

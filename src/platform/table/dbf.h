@@ -101,7 +101,12 @@ class DbfFile {
     const char* buffer() const { return rec_; }
     std::string_view raw(int field) const;
 
-    Value get(int field) const;
+    Value get(int field) const {
+        const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+        if (f.type == 'M') [[unlikely]]
+            return memo(field);
+        return decode(f, rec_);
+    }
     void put(int field, const Value& value);
     bool deleted() const { return rec_[0] == '*'; }
     void setDeleted(bool on);
@@ -137,6 +142,7 @@ class DbfFile {
     void writeRecord();
     void writeHeader(bool withCount);
     void blankBuffer();
+    Value memo(int field) const;
     char* ownRecord();  // the record made ours to change
     std::uint64_t recordOffset(std::uint32_t recno) const {
         return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;

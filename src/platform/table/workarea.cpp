@@ -117,8 +117,8 @@ void WorkArea::beginChange() {
     changing_ = true;
 }
 
-void WorkArea::flushRecord() {
-    if (!table_ || (!changing_ && !appended_)) return;
+void WorkArea::flushChanges() {
+    if (!table_) return;
     table_->flush();
     if (!orders_.empty() && table_->loaded() != 0) {
         std::string key;
@@ -383,10 +383,7 @@ int WorkArea::fieldPos(std::string_view name) const {
     return table_ ? table_->fieldIndex(name) + 1 : 0;
 }
 
-Value WorkArea::fieldGet(int n) {
-    if (table_ && n >= 1 && static_cast<std::size_t>(n) <= table_->fields().size()) [[likely]] {
-        return table_->get(n - 1);
-    }
+Value WorkArea::fieldGetChecked(int n) {
     return table_->get(fieldIndex(n, "FIELDGET"));  // reports the bad number
 }
 

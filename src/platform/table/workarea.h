@@ -64,7 +64,11 @@ class WorkArea {
     int fieldCount() const;
     std::string fieldName(int n) const;
     int fieldPos(std::string_view name) const;  // 0 when absent
-    Value fieldGet(int n);
+    Value fieldGet(int n) {
+        if (table_ && n >= 1 && static_cast<std::size_t>(n) <= table_->fields().size()) [[likely]]
+            return table_->get(n - 1);
+        return fieldGetChecked(n);
+    }
     Value fieldGet(std::string_view name);
     void fieldPut(int n, const Value& value);
     void fieldPut(std::string_view name, const Value& value);
@@ -124,7 +128,12 @@ class WorkArea {
     const KeyExpr& keyOf(Order& order, const char* op);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
-    void flushRecord();
+    void flushRecord() {
+        if (changing_ || appended_) [[unlikely]]
+            flushChanges();
+    }
+    void flushChanges();  // writes the changed record and updates its keys
+    Value fieldGetChecked(int n);
     void beginChange();
     void loadRecord(std::uint32_t recno);
     void setEof();
