@@ -218,6 +218,11 @@ int loop(const fs::path& dir, const std::string& what, int times) {
             lines += sequentialScan(dir / "KJOURN.DBF", w.table().fields(),
                                     w.table().headerLength(), first, last, from, to)
                          .lines;
+        } else if (what.rfind("seek", 0) == 0) {
+            for (std::uint32_t k = 0; k < 100000; ++k) {
+                lines += w.seek(Value(DTOS(dayDate(k * 7919 % (kLines / kPerDay))))) ? 1 : 0;
+                lines += w.fieldGet(2).text().size() > 0 ? 0 : 1;
+            }
         } else {
             lines += indexWalk(dir / "KDAT.NTX", from, to) > 0 ? 1 : 0;
         }
@@ -230,7 +235,7 @@ int loop(const fs::path& dir, const std::string& what, int times) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-only") return scanOnly(argv[2]);
-    // table_bench --loop FOLDER index-month|seq-month|walk-month|index-year|... TIMES
+    // table_bench --loop FOLDER index-month|seq-month|walk-month|index-year|...|seeks TIMES
     if (argc == 5 && std::string(argv[1]) == "--loop")
         return loop(argv[2], argv[3], std::atoi(argv[4]));
     const bool temp = argc < 2;

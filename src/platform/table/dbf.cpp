@@ -273,7 +273,7 @@ void DbfFile::blankBuffer() {
     dirty_ = false;
 }
 
-bool DbfFile::load(std::uint32_t recno) {
+bool DbfFile::load(std::uint32_t recno, bool walking) {
     flush();
     if (recno > count_ && mode_ == OpenMode::Shared) refresh();
     if (recno == 0 || recno > count_) {
@@ -281,13 +281,13 @@ bool DbfFile::load(std::uint32_t recno) {
         return false;
     }
     const std::uint64_t at = recordOffset(recno);
-    if (const char* p = cache_->view(at, recordLength_)) [[likely]] {
+    if (const char* p = cache_->view(at, recordLength_, walking)) [[likely]] {
         rec_ = p;
         recno_ = recno;
         return true;
     }
     rec_ = buffer_.data();
-    const std::int64_t got = cache_->read(at, buffer_.data(), recordLength_);
+    const std::int64_t got = cache_->read(at, buffer_.data(), recordLength_, walking);
     if (got < 0) fail(gencode::kRead, "Lesefehler", "DBGOTO", errno);
     if (static_cast<std::uint32_t>(got) < recordLength_) {
         // The file became shorter under us (another program packed it).
@@ -297,7 +297,7 @@ bool DbfFile::load(std::uint32_t recno) {
         if (count_ == before || mode_ != OpenMode::Shared) {
             fail(gencode::kCorrupt, "Datei kürzer als ihr Tabellenkopf angibt", "DBGOTO");
         }
-        return load(recno);
+        return load(recno, walking);
     }
     recno_ = recno;
     return true;

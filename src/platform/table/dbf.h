@@ -96,7 +96,8 @@ class DbfFile {
     // Fills the record buffer. Returns false (buffer = phantom) when the record is not in the
     // file; while shared a number past the known count re-reads the header first.
     // REQUIRES: the buffer is flushed (a dirty buffer is written first).
-    bool load(std::uint32_t recno);
+    // `walking`: the caller skips through the table (reads ahead more eagerly than for a seek).
+    bool load(std::uint32_t recno, bool walking = false);
     std::uint32_t loaded() const { return recno_; }  // 0 for the phantom record
     const char* buffer() const { return rec_; }
     std::string_view raw(int field) const;

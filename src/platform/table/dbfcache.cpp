@@ -84,14 +84,14 @@ void BlockCache::drop(int slot) {
     s = Slot{};
 }
 
-int BlockCache::slotFor(std::uint64_t block) {
+int BlockCache::slotFor(std::uint64_t block, bool walk) {
     if (block == hotBlock_) return hotSlot_;
     if (const int slot = find(block); slot >= 0) {
         hotBlock_ = block;
         hotSlot_ = slot;
         return slot;
     }
-    const bool near = lastRunEnd_ != UINT64_MAX &&
+    const bool near = walk && lastRunEnd_ != UINT64_MAX &&
                       (block > lastRunEnd_ ? block - lastRunEnd_ : lastRunEnd_ - block) <= kNear;
     const bool sequential = near || (block > 0 && find(block - 1) >= 0);
     // A scan reads the whole aligned run around the block: runs are then either held or not,
@@ -123,13 +123,13 @@ int BlockCache::slotFor(std::uint64_t block) {
     return slot;
 }
 
-std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t length) {
+std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t length, bool walk) {
     std::size_t done = 0;
     while (done < length) {
         const std::uint64_t at = offset + done;
         const std::uint64_t block = at / kBlock;
         const std::size_t inBlock = static_cast<std::size_t>(at % kBlock);
-        const int slot = slotFor(block);
+        const int slot = slotFor(block, walk);
         if (slot < 0) return -1;
         const std::uint32_t valid = slots_[static_cast<std::size_t>(slot)].valid;
         if (inBlock >= valid) break;
@@ -141,10 +141,10 @@ std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t l
     return static_cast<std::int64_t>(done);
 }
 
-const char* BlockCache::viewSlow(std::uint64_t offset, std::size_t length) {
+const char* BlockCache::viewSlow(std::uint64_t offset, std::size_t length, bool walk) {
     const std::size_t in = static_cast<std::size_t>(offset % kBlock);
     if (in + length > kBlock) return nullptr;
-    const int slot = slotFor(offset / kBlock);
+    const int slot = slotFor(offset / kBlock, walk);
     if (slot < 0 || in + length > slots_[static_cast<std::size_t>(slot)].valid) return nullptr;
     return data(slot) + in;
 }

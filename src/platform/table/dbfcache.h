@@ -1,11 +1,11 @@
 // dbfcache: the block cache under a table file (internal to the table module).
 //
-// Reads go through fixed 4 KiB blocks held in one arena. A miss next to what was read lately (the
-// block before it is held, or it lies near the last run read) reads the aligned run of blocks
-// around it with one pread: a scan in record order, or in index order over a table written in date
-// order, where a late posting jumps a little ahead. A miss elsewhere (a random seek) reads a single
-// block. So a scan costs one system call per 128 KiB and a random seek one small read; memory stays
-// at the arena size.
+// Reads go through fixed 4 KiB blocks held in one arena. A miss right after a held block reads the
+// aligned run of blocks around it with one pread (a scan in record order); so does a miss near the
+// last run read while the caller walks (skips in index order over a table written in date order,
+// where a late posting jumps a little ahead). Any other miss (a seek) reads a single block, so
+// seeks never push each other out with runs. A scan costs one system call per 128 KiB and a
+// random seek one small read; memory stays at the arena size.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,9 @@ class BlockCache {
     BlockCache& operator=(const BlockCache&) = delete;
 
     // Copies [offset, offset + length) into `out`. Returns the count of bytes the file held
-    // there (short at its end), or -1 with errno on a read error.
-    std::int64_t read(std::uint64_t offset, char* out, std::size_t length) {
+    // there (short at its end), or -1 with errno on a read error. `walk`: the caller skips
+    // through the file, so a miss near the last run reads a run.
+    std::int64_t read(std::uint64_t offset, char* out, std::size_t length, bool walk = false) {
         // The common case of a scan: inside the block the last read used.
         const std::uint64_t block = offset / kBlock;
         const std::size_t in = static_cast<std::size_t>(offset % kBlock);
@@ -38,17 +39,17 @@ class BlockCache {
             std::memcpy(out, data(hotSlot_) + in, length);
             return static_cast<std::int64_t>(length);
         }
-        return readSlow(offset, out, length);
+        return readSlow(offset, out, length, walk);
     }
     // Points at [offset, offset + length) inside a cached block, reading the block in on a miss:
     // no copy. Null when the range crosses a block edge, the file ends inside it, or the read
     // failed; read() then does it. The bytes stay there until the next read() or view().
-    const char* view(std::uint64_t offset, std::size_t length) {
+    const char* view(std::uint64_t offset, std::size_t length, bool walk = false) {
         const std::uint64_t block = offset / kBlock;
         const std::size_t in = static_cast<std::size_t>(offset % kBlock);
         if (block == hotBlock_ && in + length <= slots_[static_cast<std::size_t>(hotSlot_)].valid)
             return data(hotSlot_) + in;
-        return viewSlow(offset, length);
+        return viewSlow(offset, length, walk);
     }
     // Keeps resident blocks equal to what was just written at `offset`.
     void written(std::uint64_t offset, const char* data, std::size_t length);
@@ -59,10 +60,10 @@ class BlockCache {
         std::uint64_t block = UINT64_MAX;
         std::uint32_t valid = 0;  // bytes of the block the file held when read
     };
-    std::int64_t readSlow(std::uint64_t offset, char* out, std::size_t length);
-    const char* viewSlow(std::uint64_t offset, std::size_t length);
+    std::int64_t readSlow(std::uint64_t offset, char* out, std::size_t length, bool walk);
+    const char* viewSlow(std::uint64_t offset, std::size_t length, bool walk);
     // Returns the slot of `block`, reading it (and a run after it) on a miss; -1 on error.
-    int slotFor(std::uint64_t block);
+    int slotFor(std::uint64_t block, bool walk);
     char* data(int slot) { return arena_.get() + static_cast<std::size_t>(slot) * kBlock; }
     void drop(int slot);
 

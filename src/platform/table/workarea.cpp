@@ -139,9 +139,9 @@ void WorkArea::flushChanges() {
     changing_ = appended_ = false;
 }
 
-void WorkArea::loadRecord(std::uint32_t recno) {
+void WorkArea::loadRecord(std::uint32_t recno, bool walking) {
     flushRecord();
-    if (table_->load(recno)) {
+    if (table_->load(recno, walking)) {
         recno_ = recno;
         eof_ = false;
     } else {
@@ -157,14 +157,14 @@ void WorkArea::setEof() {
     synced_ = false;
 }
 
-void WorkArea::fromIndex() {
+void WorkArea::fromIndex(bool walking) {
     NtxFile& x = ntx();
     if (x.eof()) {
         setEof();
         return;
     }
     const std::uint32_t r = x.recno();
-    if (!table_->load(r)) {
+    if (!table_->load(r, walking)) {
         io::fail(gencode::kCorrupt, "Index verweist auf fehlenden Datensatz " + std::to_string(r),
                  x.path(), "DBSKIP");
     }
@@ -251,7 +251,7 @@ void WorkArea::skip(std::int64_t n) {
         }
         if (n != 0) ntx().skip(n);
         const bool before = ntx().bof();
-        fromIndex();
+        fromIndex(true);
         bof_ = before && !eof_;
         return;
     }
@@ -263,7 +263,7 @@ void WorkArea::skip(std::int64_t n) {
         if (target > count) {
             setEof();
         } else {
-            loadRecord(static_cast<std::uint32_t>(target));
+            loadRecord(static_cast<std::uint32_t>(target), true);
         }
         return;
     }
@@ -276,7 +276,7 @@ void WorkArea::skip(std::int64_t n) {
         }
         bof_ = true;
     } else {
-        loadRecord(static_cast<std::uint32_t>(target));
+        loadRecord(static_cast<std::uint32_t>(target), true);
     }
 }
 

@@ -135,9 +135,9 @@ class WorkArea {
     void flushChanges();  // writes the changed record and updates its keys
     Value fieldGetChecked(int n);
     void beginChange();
-    void loadRecord(std::uint32_t recno);
+    void loadRecord(std::uint32_t recno, bool walking = false);
     void setEof();
-    void fromIndex();
+    void fromIndex(bool walking = false);
     void sync();
     std::string seekKey(Order& order, const Value& key);
     void rebuildOrders();

@@ -79,16 +79,16 @@ TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
     ASSERT_GE(fd, 0);
     BlockCache cache(fd, content.size());
     std::string buf;
-    const auto check = [&](std::uint64_t at, std::size_t n) {
+    const auto check = [&](std::uint64_t at, std::size_t n, bool walk = false) {
         buf.assign(n, '?');
-        const std::int64_t got = cache.read(at, buf.data(), n);
+        const std::int64_t got = cache.read(at, buf.data(), n, walk);
         const std::size_t want = at >= content.size() ? 0 : std::min(n, content.size() - at);
         ASSERT_EQ(got, static_cast<std::int64_t>(want)) << at;
         if (want > 0) {
             ASSERT_EQ(buf.substr(0, want), content.substr(at, want)) << at;
         }
         // Without a copy: given whenever the range lies inside one block the file fills.
-        const char* p = cache.view(at, n);
+        const char* p = cache.view(at, n, walk);
         const bool inOneBlock = at % BlockCache::kBlock + n <= BlockCache::kBlock;
         ASSERT_EQ(p != nullptr, inOneBlock && want == n) << at;
         if (p != nullptr) {
@@ -112,8 +112,9 @@ TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
         }
         // Forward with jumps a little ahead, as an index walk over late postings does.
         for (std::uint64_t at = 0; at + 5000 < content.size(); at += 150) {
-            check(at, 150);
-            if (rng() % 20 == 0) check(at + 150 * (rng() % 10000) % (content.size() - at), 150);
+            check(at, 150, true);
+            if (rng() % 20 == 0)
+                check(at + 150 * (rng() % 10000) % (content.size() - at), 150, true);
         }
     }
     ::close(fd);
