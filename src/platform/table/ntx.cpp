@@ -136,6 +136,64 @@ int compareBytes(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Page offset -> cache slot, open addressing with linear probing: a lookup is a multiply and a
+// compare or two with no node to chase (a seek looks up a page on every level).
+class PageMap {
+  public:
+    explicit PageMap(std::size_t capacity) {
+        std::size_t size = 16;
+        shift_ = 60;
+        while (size < capacity * 2) {
+            size *= 2;
+            --shift_;
+        }
+        table_.resize(size);
+    }
+    int find(std::uint32_t off) const {
+        for (std::size_t i = home(off);; i = (i + 1) & mask()) {
+            if (table_[i].off == off) return table_[i].slot;
+            if (table_[i].off == 0) return -1;
+        }
+    }
+    void put(std::uint32_t off, int slot) {
+        for (std::size_t i = home(off);; i = (i + 1) & mask()) {
+            if (table_[i].off == off || table_[i].off == 0) {
+                table_[i] = {off, slot};
+                return;
+            }
+        }
+    }
+    void erase(std::uint32_t off) {
+        std::size_t i = home(off);
+        while (table_[i].off != off) {
+            if (table_[i].off == 0) return;
+            i = (i + 1) & mask();
+        }
+        // Backward shift: later entries of the probe run move into the hole.
+        for (std::size_t j = (i + 1) & mask(); table_[j].off != 0; j = (j + 1) & mask()) {
+            const std::size_t h = home(table_[j].off);
+            if ((j > i) ? (h <= i || h > j) : (h <= i && h > j)) {
+                table_[i] = table_[j];
+                i = j;
+            }
+        }
+        table_[i] = Entry{};
+    }
+    void clear() { std::fill(table_.begin(), table_.end(), Entry{}); }
+
+  private:
+    struct Entry {
+        std::uint32_t off = 0;  // 0: empty (the header page is never cached)
+        int slot = -1;
+    };
+    std::size_t mask() const { return table_.size() - 1; }
+    std::size_t home(std::uint32_t off) const {
+        return static_cast<std::size_t>((off / kPage * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::vector<Entry> table_;
+    int shift_ = 60;
+};
+
 // STR(value, width, dec): rounded half away from zero on the shortest decimal form of the value
 // (so 0.945 gives "0.95" as the runtime shows it), right-aligned, '*'s when it does not fit.
 std::string strNumber(double value, int width, int dec) {
@@ -269,7 +327,6 @@ class NtxFile::Impl {
     Impl(std::filesystem::path path, Mode mode, int fd)
         : path_(std::move(path)), mode_(mode), fd_(fd) {
         slots_.reserve(kCacheSlots);  // grows on demand, never moves
-        map_.reserve(kCacheSlots * 2);
     }
     ~Impl() {
         if (fd_ >= 0) ::close(fd_);
@@ -579,9 +636,8 @@ class NtxFile::Impl {
     }
 
     [[gnu::noinline]] Slot& pageLookup(std::uint32_t off) {
-        auto it = map_.find(off);
-        if (it != map_.end()) {
-            Slot& s = slots_[static_cast<std::size_t>(it->second)];
+        if (const int i = map_.find(off); i >= 0) {
+            Slot& s = slots_[static_cast<std::size_t>(i)];
             touch(s);
             hint_ = &s;
             return s;
@@ -600,7 +656,7 @@ class NtxFile::Impl {
             throw;
         }
         link(s);
-        map_[off] = indexOf(s);
+        map_.put(off, indexOf(s));
         hint_ = &s;
         return s;
     }
@@ -649,15 +705,14 @@ class NtxFile::Impl {
     void store(std::uint32_t off, const Node& n) {
         aheadPages_ = 0;
         Slot* s = nullptr;
-        auto it = map_.find(off);
-        if (it != map_.end()) {
-            s = &slots_[static_cast<std::size_t>(it->second)];
+        if (const int i = map_.find(off); i >= 0) {
+            s = &slots_[static_cast<std::size_t>(i)];
             unlink(*s);
         } else {
             s = &victim();
             s->dirty = false;
             s->off = off;
-            map_[off] = indexOf(*s);
+            map_.put(off, indexOf(*s));
         }
         encodeInto(s->data.data(), n);
         s->checked = false;
@@ -1184,11 +1239,10 @@ class NtxFile::Impl {
     // pages from that list (a damaged list could hand out a live page); the back office does.
     void freePage(std::uint32_t off) {
         aheadPages_ = 0;
-        auto it = map_.find(off);
-        if (it != map_.end()) {
-            Slot& s = slots_[static_cast<std::size_t>(it->second)];
+        if (const int i = map_.find(off); i >= 0) {
+            Slot& s = slots_[static_cast<std::size_t>(i)];
             unlink(s);
-            map_.erase(it);
+            map_.erase(off);
             if (s.dirty) --dirtyCount_;
             s.dirty = false;
             s.off = 0;
@@ -1239,7 +1293,7 @@ class NtxFile::Impl {
     std::uint64_t pageLimit_ = 0;
 
     std::vector<Slot> slots_;
-    std::unordered_map<std::uint32_t, int> map_;
+    PageMap map_{kCacheSlots};
     std::vector<int> free_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     std::array<List, 2> lru_{};
