@@ -3,9 +3,11 @@
 //  (a) a month, and a year, read in index order from a soft seek, five fields a line, against a
 //      plain sequential read of the same file that decodes the same fields of the same lines;
 //  (b) building the DTOS index;
-//  (c) 100,000 random exact seeks, each with a record read;
+//  (c) 100,000 random exact seeks, each with a record read, on the table opened shared and
+//      opened exclusive;
 //  (d) resident memory of a process that only opens the table and scans the year.
 // Usage: table_bench [folder]   (the journal is built there once, default a temp folder)
+//        table_bench --loop folder what times   (one path only, for a profiler; see loop())
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
