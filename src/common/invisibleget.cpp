@@ -33,8 +33,8 @@ std::optional<double> parseNumber(const std::string& text) {
 }  // namespace
 
 DataLink linkTo(plat::Value& variable) {
-    return [&variable](std::optional<plat::Value> x) {
-        if (x) variable = std::move(*x);
+    return [&variable](const plat::Value& x) {
+        if (!x.isNil()) variable = x;
         return variable;
     };
 }
@@ -116,7 +116,7 @@ void INVISIBLEGET::buildTemplate() {
 }
 
 void INVISIBLEGET::setFocus() {
-    const plat::Value value = block_(std::nullopt);
+    const plat::Value value = block_(plat::Value());
     if (!widthFixed_) {
         type_ = value.typeLetter();
         buffer_ = format(value);
@@ -132,7 +132,7 @@ void INVISIBLEGET::setFocus() {
 }
 
 void INVISIBLEGET::updateBuffer() {
-    buffer_ = fit(format(block_(std::nullopt)));
+    buffer_ = fit(format(block_(plat::Value())));
     pos_ = std::clamp(pos_, 1, width() + 1);
     fresh_ = type_ == 'N';
 }

@@ -42,9 +42,9 @@
 
 namespace vok {
 
-// A get-or-set data link: called with nullopt it returns the variable's value, called with a
-// value it stores that value in the variable and returns it.
-using DataLink = std::function<plat::Value(std::optional<plat::Value>)>;
+// A get-or-set data link, the same type as the GUI controls' data link: called with NIL it
+// returns the variable's value, called with a value it stores that value and returns it.
+using DataLink = std::function<plat::Value(const plat::Value&)>;
 
 // A data link over a variable that outlives it.
 DataLink linkTo(plat::Value& variable);

@@ -92,10 +92,10 @@ TEST_P(EditTest, BufferAndCursor) {
     Value var = c.value;
     int writes = 0;
     INVISIBLEGET get(
-        [&](std::optional<Value> x) {
-            if (x) {
+        [&](const Value& x) {
+            if (!x.isNil()) {
                 ++writes;
-                var = *x;
+                var = x;
             }
             return var;
         },
