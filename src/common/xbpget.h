@@ -31,7 +31,7 @@
 namespace vok {
 
 class XBPGET : public plat::SingleLineEdit {
-public:
+  public:
     XBPGET(plat::Window* parent, plat::Pos pos, plat::Size size, plat::PresParam pp = {},
            bool visible = true);
     ~XBPGET() override;
@@ -82,7 +82,7 @@ public:
     void keyboard(int nKey) override { KEYBOARD(nKey); }
     void lbUp(const plat::Value& mp1, const plat::Value& mp2) override { LBUP(mp1, mp2); }
 
-private:
+  private:
     plat::Marked caretMark() const;
     std::unique_ptr<INVISIBLEGET> get_;  // the edit buffer; null before create() and on failure
 };

@@ -18,8 +18,9 @@ constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
 
 QColor paletteColor(int color) {
     static const QColor kPalette[16] = {
-        {255, 255, 255}, {0, 0, 0},     {0, 0, 255},   {255, 0, 0},     {255, 0, 255}, {0, 255, 0},
-        {0, 255, 255},   {255, 255, 0}, {128, 128, 128}, {0, 0, 128},   {128, 0, 0},   {128, 0, 128},
+        {255, 255, 255}, {0, 0, 0},     {0, 0, 255},   {255, 0, 0},
+        {255, 0, 255},   {0, 255, 0},   {0, 255, 255}, {255, 255, 0},
+        {128, 128, 128}, {0, 0, 128},   {128, 0, 0},   {128, 0, 128},
         {0, 128, 0},     {0, 128, 128}, {128, 128, 0}, {192, 192, 192}};
     return color >= 0 && color < 16 ? kPalette[color] : kPalette[plat::COLOR_DARKBLUE];
 }
@@ -36,8 +37,8 @@ std::function<double()>& recordNumberSource() {
 
 }  // namespace
 
-PROGRESSBAR::PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size,
-                         plat::PresParam pp, bool visible)
+PROGRESSBAR::PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size, plat::PresParam pp,
+                         bool visible)
     : Static(parent, pos, plat::Size{size.w, size.h}, std::move(pp), visible),
       minimum_(kUnset),
       maximum_(kUnset),

@@ -5,11 +5,8 @@
 // the GUI thread shows, the main thread only sets numbers and wakes it. The thread redraws when
 // INCREMENT (or STEPS) wakes it and at least once every maxWait hundredths.
 //
-//     auto* bar = dlg->drawingArea()->add<vok::PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16});
-//     bar->create();
-//     bar->MINIMUM(1);
-//     bar->every = 100;
-//     bar->MAXIMUM(nRecords);
+//     auto* bar = dlg->drawingArea()->add<vok::PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290,
+//     16}); bar->create(); bar->MINIMUM(1); bar->every = 100; bar->MAXIMUM(nRecords);
 //     ... bar->INCREMENT(nPos) per record ...
 //
 // Contract:
@@ -39,7 +36,7 @@ class QImage;
 namespace vok {
 
 class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Thread {
-public:
+  public:
     PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size, plat::PresParam pp = {},
                 bool visible = true);
     ~PROGRESSBAR() override;
@@ -88,10 +85,10 @@ public:
     // One drawing pass's picture of a bar of the given size (the thread shows it over the box).
     static QImage render(plat::Size size, double drawn, double minimum, double maximum, int color);
 
-protected:
+  protected:
     void execute() override;
 
-private:
+  private:
     void stopDrawing();
     bool isSet(const std::atomic<double>& v) const;
 
