@@ -63,8 +63,9 @@ void sendKey(QWidget* w, int code) {
         for (const auto& [oem, u] : kOem) {
             if (oem == rest) text = QString(QChar(u));
         }
+        // Qt names a Latin-1 key by its upper-case character (Key_Adiaeresis is 0xC4).
         const QChar up = text.at(0).toUpper();
-        key = static_cast<Qt::Key>(up.unicode() < 0x80 ? up.unicode() : Qt::Key_unknown);
+        key = static_cast<Qt::Key>(up.unicode() < 0x100 ? int(up.unicode()) : int(Qt::Key_unknown));
     }
     QTest::sendKeyEvent(QTest::Click, w, key, text, m);
 }
