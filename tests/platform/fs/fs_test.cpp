@@ -1,0 +1,253 @@
+#include "platform/fs/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/temp_cwd.h"
+
+namespace plat {
+namespace {
+
+using testsupport::TempCwd;
+
+// A working folder "work" with drive C: on "drive_c" (which holds vokdaten/kjourn.dbf), D: on a
+// folder that is gone, and no Z: entry.
+class DosPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        t.mkdirs("work");
+        t.mkdirs("drive_c/vokdaten");
+        t.mkdirs("drive_c/PROG/EVAL");
+        t.write("drive_c/vokdaten/kjourn.dbf", "0123456789");
+        t.write("drive_c/vokdaten/KDAT.NTX", "ab");
+        t.mapDrive('c', "drive_c", "work");
+        t.mapDrive('d', "gone", "work");
+        t.cd("work");
+    }
+    TempCwd t;
+};
+
+TEST_F(DosPaths, ResolvesThroughDriveMapWithoutCase) {
+    const std::string c = t.path("drive_c");
+    struct Case {
+        const char* path;
+        std::string host;
+    } cases[] = {
+        {"C:\\VOKDATEN\\KJOURN.DBF", c + "/vokdaten/kjourn.dbf"},
+        {"c:/VokDaten\\kjourn.Dbf", c + "/vokdaten/kjourn.dbf"},  // mixed separators
+        {"C:\\VOKDATEN\\", c + "/vokdaten"},
+        {"C:\\", c},
+        {"C:\\VOKDATEN\\NEU\\Datei.TXT", c + "/vokdaten/NEU/Datei.TXT"},  // missing: as given
+        {"C:\\VOKDATEN\\NEU\\..\\kdat.ntx", c + "/vokdaten/KDAT.NTX"},
+        {"C:\\..\\..\\VOKDATEN", c + "/vokdaten"},  // never above the drive's root
+        {"C:\\.\\VOKDATEN\\.\\KJOURN.DBF", c + "/vokdaten/kjourn.dbf"},
+        {"Z:\\", "/"},  // no z: entry: the host root
+        {"Z:\\TMP", "/tmp"},
+    };
+    for (const auto& k : cases) {
+        const auto host = resolvePath(k.path);
+        ASSERT_TRUE(host.has_value()) << k.path;
+        EXPECT_EQ(*host, k.host) << k.path;
+    }
+}
+
+TEST_F(DosPaths, HostPathsResolveWithoutCaseToo) {
+    // A folder typed into an upper-casing field still finds the host folder.
+    const std::string up = t.path("DRIVE_C/VOKDATEN/KJOURN.DBF");
+    EXPECT_EQ(resolvePath(up), t.path("drive_c/vokdaten/kjourn.dbf"));
+    EXPECT_EQ(resolvePath("/tmp/x-vok-does-not-exist"), "/tmp/x-vok-does-not-exist");
+    std::string backslashed = t.path("drive_c/vokdaten");
+    backslashed += "\\kjourn.dbf";
+    EXPECT_EQ(resolvePath(backslashed), t.path("drive_c/vokdaten/kjourn.dbf"));
+}
+
+TEST_F(DosPaths, NamesOutsideAsciiGoThroughTheOemCodePage) {
+    t.mkdirs("drive_c/B\u00fcro");  // UTF-8 on disk
+    // OEM 0x9A is U+00DC, the capital of the folder's U+00FC (OEM 0x81).
+    EXPECT_EQ(resolvePath("C:\\B\x9aRO\\NEU.TXT"), t.path("drive_c/B\u00fcro/NEU.TXT"));
+    const auto list = DIRECTORY("C:\\B*", "D");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "B\x81ro");
+}
+
+TEST_F(DosPaths, UnmappedOrBrokenDrivesDoNotExist) {
+    for (const char* p : {"X:\\VOKDATEN", "D:\\", "D:\\X.DBF", "x:"}) {
+        EXPECT_FALSE(resolvePath(p).has_value()) << p;
+        EXPECT_FALSE(folderExists(p)) << p;
+        EXPECT_FALSE(fileExists(p)) << p;
+    }
+    EXPECT_EQ(mappedDrives(), "CDZ");
+    EXPECT_TRUE(DISKREADYW("C:"));
+    EXPECT_TRUE(DISKREADYW("c"));
+    EXPECT_FALSE(DISKREADYW("D:"));  // present, target gone: not ready
+    EXPECT_FALSE(DISKREADYW("A:"));
+    EXPECT_FALSE(DISKREADYW(""));
+}
+
+TEST_F(DosPaths, RelativePathsFollowTheWorkingFolder) {
+    t.mapDrive('c', "drive_c", "drive_c/vokdaten");
+    t.cd("drive_c/vokdaten");
+    EXPECT_EQ(resolvePath("KJOURN.DBF"), t.path("drive_c/vokdaten/kjourn.dbf"));
+    EXPECT_EQ(resolvePath("..\\PROG\\eval"), t.path("drive_c/PROG/EVAL"));
+    EXPECT_EQ(resolvePath("\\PROG"), t.path("drive_c/PROG"));  // root of the current drive
+    EXPECT_EQ(resolvePath("C:kdat.ntx"), t.path("drive_c/vokdaten/KDAT.NTX"));
+    EXPECT_EQ(resolvePath(""), t.path("drive_c/vokdaten"));
+}
+
+TEST_F(DosPaths, CurrentDriveAndFolder) {
+    struct Case {
+        const char* cwd;
+        char drive;
+        std::string folder;
+    } cases[] = {
+        {"drive_c/PROG/EVAL", 'C', "PROG\\EVAL"},
+        {"drive_c", 'C', ""},
+        {"drive_c/vokdaten", 'C', "vokdaten"},  // as spelt on disk
+    };
+    for (const auto& k : cases) {
+        t.mapDrive('c', "drive_c", k.cwd);
+        t.cd(k.cwd);
+        EXPECT_EQ(currentDrive(), k.drive) << k.cwd;
+        EXPECT_EQ(currentFolder(), k.folder) << k.cwd;
+    }
+
+    // Under no mapped drive: Z: with the host path.
+    t.cd("work");
+    EXPECT_EQ(currentDrive(), 'Z');
+    std::string expected = t.path("work").substr(1);
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(currentFolder(), expected);
+
+    // Two drives hold the folder: the deeper mapping wins.
+    t.mapDrive('e', "drive_c/PROG", "drive_c/PROG/EVAL");
+    t.cd("drive_c/PROG/EVAL");
+    EXPECT_EQ(currentDrive(), 'E');
+    EXPECT_EQ(currentFolder(), "EVAL");
+}
+
+TEST_F(DosPaths, FileAndFolderTests) {
+    struct Case {
+        const char* path;
+        bool file, folder;
+    } cases[] = {
+        {"C:\\VOKDATEN\\KJOURN.DBF", true, false},
+        {"C:\\VOKDATEN", false, true},
+        {"C:\\vokdaten\\", false, true},
+        {"C:", false, true},
+        {"C:\\", false, true},
+        {"C:\\VOKDATEN\\RECHDAT.DBF", false, false},
+        {"C:\\VOKDATEN\\*.DBF", true, false},
+        {"C:\\VOKDATEN\\K???.NTX", true, false},
+        {"C:\\VOKDATEN\\*.CDX", false, false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(fileExists(k.path), k.file) << k.path;
+        EXPECT_EQ(folderExists(k.path), k.folder) << k.path;
+    }
+}
+
+TEST_F(DosPaths, DirectoryListsWithAttributes) {
+    t.mkdirs("drive_c/vokdaten/SUB");
+    t.write("drive_c/vokdaten/.hidden", "");
+    t.write("drive_c/vokdaten/ro.dbf", "xyz");
+    ASSERT_EQ(SETFATTR("C:\\VOKDATEN\\RO.DBF", fattr::kReadOnly | fattr::kArchive), 0);
+
+    auto names = [](const std::vector<DirEntry>& list) {
+        std::string s;
+        for (const auto& e : list) s += e.name + "[" + e.attributes() + "] ";
+        return s;
+    };
+    EXPECT_EQ(names(DIRECTORY("C:\\VOKDATEN\\")), "KDAT.NTX[] kjourn.dbf[] ro.dbf[R] ");
+    EXPECT_EQ(names(DIRECTORY("C:\\VOKDATEN\\", "D")),
+              ".[D] ..[D] KDAT.NTX[] kjourn.dbf[] ro.dbf[R] SUB[D] ");
+    EXPECT_EQ(names(DIRECTORY("C:\\VOKDATEN\\*.*", "DH")),
+              ".[D] ..[D] .hidden[H] KDAT.NTX[] kjourn.dbf[] ro.dbf[R] SUB[D] ");
+    EXPECT_EQ(names(DIRECTORY("C:\\VOKDATEN\\*.DBF")), "kjourn.dbf[] ro.dbf[R] ");
+    EXPECT_EQ(names(DIRECTORY("C:\\VOKDATEN\\SUB\\", "D")), ".[D] ..[D] ");  // empty folder
+    EXPECT_EQ(names(DIRECTORY("C:\\", "D")), "PROG[D] vokdaten[D] ");        // no dots at a root
+    EXPECT_TRUE(DIRECTORY("C:\\NIRGENDS\\").empty());
+    EXPECT_TRUE(DIRECTORY("X:\\").empty());
+
+    const auto one = DIRECTORY("C:\\VOKDATEN\\KJOURN.DBF");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].size, 10u);
+    EXPECT_FALSE(one[0].date.empty());
+    EXPECT_EQ(one[0].time.size(), 8u);
+}
+
+TEST_F(DosPaths, SetAttributesAndErase) {
+    const std::string host = t.path("drive_c/vokdaten/kjourn.dbf");
+    struct stat st {};
+    EXPECT_EQ(SETFATTR("C:\\VOKDATEN\\KJOURN.DBF", fattr::kReadOnly), 0);
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_EQ(SETFATTR("C:\\VOKDATEN\\KJOURN.DBF", fattr::kArchive | fattr::kHidden), 0);
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+
+    EXPECT_EQ(SETFATTR("C:\\VOKDATEN\\FEHLT.DBF", fattr::kArchive), -2);
+    EXPECT_EQ(SETFATTR("C:\\FEHLT\\FEHLT.DBF", fattr::kArchive), -3);
+    EXPECT_EQ(SETFATTR("X:\\A.DBF", fattr::kArchive), -3);
+
+    EXPECT_FALSE(eraseFile("C:\\VOKDATEN"));  // a folder is not erased
+    EXPECT_TRUE(eraseFile("C:\\VOKDATEN\\KJOURN.DBF"));
+    EXPECT_FALSE(fileExists("C:\\VOKDATEN\\KJOURN.DBF"));
+    EXPECT_FALSE(eraseFile("C:\\VOKDATEN\\KJOURN.DBF"));
+}
+
+TEST(Wildcards, MatchLikeDos) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"_PR*", "_PR_NPFAD", true},
+        {"_pr*", "_PR_NPFAD", true},
+        {"_PR*", "X_PR", false},
+        {"_PR*", "_P", false},
+        {"?B", "ab", true},
+        {"A?C", "AC", false},
+        {"*.DBF", "kjourn.dbf", true},
+        {"*.DBF", "a.ntx", false},
+        {"*.*", "NAME", true},
+        {"X.*", "X", true},
+        {"X.*", "XY", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "A", false},
+        {"A*B*C", "AxxBxxBxC", true},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(wildcardMatch(k.mask, k.name), k.match) << k.mask << " ~ " << k.name;
+    }
+}
+
+TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
+    TempCwd t;
+    const std::string file = t.path("data.txt");
+    ASSERT_EQ(writeFileAtomic(file, "old contents"), 0);
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(writeFileAtomic(file, "new"), 0);
+    EXPECT_EQ(t.read("data.txt"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the file keeps its permissions
+
+    for (std::size_t cut : {0u, 1u, 5u}) {
+        testing::failAtomicWritesAfter(cut);
+        EXPECT_EQ(writeFileAtomic(file, "replacement text"), ENOSPC);
+        testing::failAtomicWritesAfter(std::nullopt);
+        EXPECT_EQ(t.read("data.txt"), "new");
+    }
+    // Nothing but the file is left behind.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.root())) ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    EXPECT_NE(writeFileAtomic(t.path("missing/x.txt"), "x"), 0);
+}
+
+}  // namespace
+}  // namespace plat

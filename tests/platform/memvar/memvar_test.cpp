@@ -1,0 +1,319 @@
+#include "platform/memvar/memvar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/error/error.h"
+#include "platform/fs/fs.h"
+#include "support/temp_cwd.h"
+
+namespace plat {
+namespace {
+
+using testsupport::TempCwd;
+
+class Memvars : public ::testing::Test {
+  protected:
+    void SetUp() override { releaseAllMemvars(); }
+    void TearDown() override {
+        releaseAllMemvars();
+        plat::testing::failAtomicWritesAfter(std::nullopt);
+    }
+};
+
+struct Window {
+    int id = 0;
+};
+
+TEST_F(Memvars, PublicsAndPrivatesByNameWithoutCase) {
+    declarePublic("nPfad", "C:\\VOKDATEN\\");
+    EXPECT_TRUE(memvarExists("NPFAD"));
+    EXPECT_EQ(memvarGet("npfad"), Value("C:\\VOKDATEN\\"));
+    {
+        PrivateScope outer;
+        outer.declare("NPFAD", "D:\\FILIALE\\");
+        outer.declare("lzen", true);
+        EXPECT_EQ(memvarGet("nPfad"), Value("D:\\FILIALE\\"));  // the private hides the public
+        {
+            PrivateScope inner;
+            inner.declare("LZEN", false);
+            EXPECT_EQ(memvarGet("lzen"), Value(false));
+            memvarAssign("nPfad", "E:\\");  // innermost existing: the outer private
+        }
+        EXPECT_EQ(memvarGet("lzen"), Value(true));
+        EXPECT_EQ(memvarGet("nPfad"), Value("E:\\"));
+    }
+    EXPECT_FALSE(memvarExists("lzen"));
+    EXPECT_EQ(memvarGet("nPfad"), Value("C:\\VOKDATEN\\"));
+
+    memvarAssign("neu", 5);  // no such variable: becomes a public
+    EXPECT_EQ(memvarGet("NEU"), Value(5));
+
+    declarePublic("NEU", "x");  // a second declaration assigns
+    EXPECT_EQ(memvarGet("neu"), Value("x"));
+}
+
+TEST_F(Memvars, ObjectReferences) {
+    Window main{1}, text{2};
+    declarePublicObject("maindlg", &main);
+    EXPECT_EQ(memvarObject<Window>("MAINDLG"), &main);
+    EXPECT_EQ(memvarObject<int>("maindlg"), nullptr);  // another type
+    EXPECT_EQ(memvarObject<Window>("fehlt"), nullptr);
+    {
+        PrivateScope scope;
+        scope.declareObject("OPrgtx", &text);
+        {
+            PrivateScope inner;
+            EXPECT_EQ(memvarObject<Window>("oprgtx"), &text);  // found from a callee's scope
+        }
+    }
+    EXPECT_EQ(memvarObject<Window>("OPrgtx"), nullptr);
+    declarePublic("wert", 1);
+    EXPECT_EQ(memvarObject<Window>("wert"), nullptr);
+}
+
+TEST_F(Memvars, MissingVariablesAndBadNamesRaiseErrors) {
+    try {
+        memvarGet("FEHLT");
+        FAIL() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.info().subsystem, "BASE");
+        EXPECT_NE(e.info().description.find("FEHLT"), std::string::npos);
+    }
+    Window w;
+    declarePublicObject("maindlg", &w);
+    EXPECT_THROW(memvarGet("maindlg"), RuntimeError);
+    EXPECT_THROW(declarePublic("1X", 1), RuntimeError);
+    EXPECT_THROW(declarePublic("A-B", 1), RuntimeError);
+    EXPECT_THROW(declarePublic("", 1), RuntimeError);
+
+    // A handler that ignores the error gets NIL.
+    const auto old = setErrorHandler([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    EXPECT_EQ(memvarGet("FEHLT"), Value());
+    setErrorHandler(old);
+}
+
+std::string allBytes() {
+    std::string s;
+    for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+    return s;
+}
+
+// Every kind of value, with the awkward ones.
+void declareSamples() {
+    declarePublic("_PR_TEXT", "C:\\VOKDATEN" + std::string(69, ' '));
+    declarePublic("_PR_BYTES", allBytes());
+    declarePublic("_PR_QUOTE", "\"%41\" 100% \"");
+    declarePublic("_PR_EMPTY", "");
+    declarePublic("_PR_TRUE", true);
+    declarePublic("_PR_FALSE", false);
+    declarePublic("_PR_TENTH", 0.1);
+    declarePublic("_PR_NEGZERO", -0.0);
+    declarePublic("_PR_HUGE", std::numeric_limits<double>::max());
+    declarePublic("_PR_TINY", std::numeric_limits<double>::denorm_min());
+    declarePublic("_PR_INF", -std::numeric_limits<double>::infinity());
+    declarePublic("_PR_NAN", std::nan(""));
+    declarePublic("_PR_BIG", 123456789012.345);
+    declarePublic("_PR_DATE", Date::fromYmd(2024, 2, 29));
+    declarePublic("_PR_OLD", Date::fromYmd(1, 1, 1));
+    declarePublic("_PR_NODATE", Date());
+    declarePublic("_PR_NIL");
+}
+
+void expectSamples() {
+    EXPECT_EQ(memvarGet("_PR_TEXT"), Value("C:\\VOKDATEN" + std::string(69, ' ')));
+    EXPECT_EQ(memvarGet("_PR_BYTES"), Value(allBytes()));
+    EXPECT_EQ(memvarGet("_PR_QUOTE"), Value("\"%41\" 100% \""));
+    EXPECT_EQ(memvarGet("_PR_EMPTY"), Value(""));
+    EXPECT_EQ(memvarGet("_PR_TRUE"), Value(true));
+    EXPECT_EQ(memvarGet("_PR_FALSE"), Value(false));
+    EXPECT_EQ(memvarGet("_PR_TENTH"), Value(0.1));
+    EXPECT_TRUE(std::signbit(memvarGet("_PR_NEGZERO").number()));
+    EXPECT_EQ(memvarGet("_PR_HUGE"), Value(std::numeric_limits<double>::max()));
+    EXPECT_EQ(memvarGet("_PR_TINY"), Value(std::numeric_limits<double>::denorm_min()));
+    EXPECT_EQ(memvarGet("_PR_INF"), Value(-std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(std::isnan(memvarGet("_PR_NAN").number()));
+    EXPECT_EQ(memvarGet("_PR_BIG"), Value(123456789012.345));
+    EXPECT_EQ(memvarGet("_PR_DATE"), Value(Date::fromYmd(2024, 2, 29)));
+    EXPECT_EQ(memvarGet("_PR_OLD"), Value(Date::fromYmd(1, 1, 1)));
+    EXPECT_EQ(memvarGet("_PR_NODATE"), Value(Date()));
+    EXPECT_EQ(memvarGet("_PR_NIL"), Value());
+}
+
+TEST_F(Memvars, FileRoundTripsEveryKindExactly) {
+    TempCwd t;
+    declareSamples();
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    EXPECT_TRUE(fileExists("OLVAPRV.XPF"));
+    releaseAllMemvars();
+    ASSERT_TRUE(SYMLOAD("olvaprv", true));
+    expectSamples();
+}
+
+TEST_F(Memvars, SaveSelectsByMaskAndRestoreIsAdditive) {
+    TempCwd t;
+    Window w;
+    declarePublic("_PR_A", "a");
+    declarePublic("_pr_b", 2);
+    declarePublic("ANDERS", "x");
+    declarePublicObject("_PR_WIN", &w);  // objects are never saved
+    {
+        PrivateScope scope;
+        scope.declare("_PR_A", "privat");  // the visible one is saved
+        scope.declare("_PR_P", true);
+        ASSERT_TRUE(SYMSAVE("LIKE", true, "_PR*"));
+        ASSERT_TRUE(SYMSAVE("EXCEPT", false, "_PR*"));
+    }
+    const std::string like = t.read("LIKE.XPF");
+    EXPECT_NE(like.find("C _PR_A 6 \"privat\"\n"), std::string::npos);
+    EXPECT_NE(like.find("N _PR_B 2\n"), std::string::npos);
+    EXPECT_NE(like.find("L _PR_P T\n"), std::string::npos);
+    EXPECT_EQ(like.find("ANDERS"), std::string::npos);
+    EXPECT_EQ(like.find("_PR_WIN"), std::string::npos);
+    EXPECT_NE(t.read("EXCEPT.XPF").find("ANDERS"), std::string::npos);
+    EXPECT_EQ(t.read("EXCEPT.XPF").find("_PR_"), std::string::npos);
+
+    memvarAssign("_PR_A", "geändert");
+    declarePublic("_PR_X", "bleibt");
+    ASSERT_TRUE(SYMLOAD("LIKE", true));
+    EXPECT_EQ(memvarGet("_PR_A"), Value("privat"));
+    EXPECT_EQ(memvarGet("_PR_P"), Value(true));  // not declared before: a public now
+    EXPECT_EQ(memvarGet("_PR_X"), Value("bleibt"));
+    EXPECT_EQ(memvarObject<Window>("_PR_WIN"), &w);
+
+    ASSERT_TRUE(SYMLOAD("LIKE", false));  // not additive: everything else is released
+    EXPECT_FALSE(memvarExists("_PR_X"));
+    EXPECT_FALSE(memvarExists("ANDERS"));
+    EXPECT_EQ(memvarGet("_PR_B"), Value(2));
+}
+
+TEST_F(Memvars, FileNameResolvesWithoutCase) {
+    TempCwd t;
+    declarePublic("_PR_A", "a");
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    std::filesystem::rename(t.path("OLVAPRV.XPF"), t.path("olvaprv.xpf"));
+    memvarAssign("_PR_A", "b");
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));  // rewrites the existing lower-case file
+    EXPECT_FALSE(std::filesystem::exists(t.path("OLVAPRV.XPF")));
+    memvarAssign("_PR_A", "c");
+    ASSERT_TRUE(SYMLOAD("OLVAPRV", true));
+    EXPECT_EQ(memvarGet("_PR_A"), Value("b"));
+}
+
+// Loads a file's bytes and tells whether the load raised an error; the variables must then be
+// untouched.
+bool loadFails(const TempCwd& t, const std::string& bytes) {
+    t.write("PROBE.XPF", bytes);
+    memvarAssign("_PR_TEXT", "vorher");
+    try {
+        SYMLOAD("PROBE", true);
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.info().filename, "PROBE.XPF");
+        EXPECT_EQ(e.info().operation, "_SYMLOAD");
+        EXPECT_FALSE(e.info().description.empty());
+        EXPECT_EQ(memvarGet("_PR_TEXT"), Value("vorher"));
+        return true;
+    }
+    return false;
+}
+
+TEST_F(Memvars, EveryTruncationOrDamagedByteIsRejected) {
+    TempCwd t;
+    declareSamples();
+    ASSERT_TRUE(SYMSAVE("GOOD", true, "_PR*"));
+    const std::string good = t.read("GOOD.XPF");
+    for (std::size_t len = 0; len < good.size(); ++len) {
+        EXPECT_TRUE(loadFails(t, good.substr(0, len))) << "prefix of " << len << " bytes";
+    }
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x01);
+        EXPECT_TRUE(loadFails(t, bad)) << "byte " << at << " changed";
+    }
+    EXPECT_TRUE(loadFails(t, good + "\n"));  // something after the end
+    EXPECT_FALSE(loadFails(t, good));
+    expectSamples();
+}
+
+TEST_F(Memvars, ForeignAndMissingFilesRaiseNamedErrors) {
+    TempCwd t;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"empty", "", "keine Variablendatei"},
+        {"dbf header", std::string("\x03\x7e\x01\x01\0\0\0\0", 8), "keine Variablendatei"},
+        {"text", "_PR_NPFAD = C:\\VOKDATEN\n", "keine Variablendatei"},
+        {"newer", "VOK2ZEM XPF 2\nEND 0 00000000\n", "Version 2"},
+        {"no end", "VOK2ZEM XPF 1\nL _PR_A T\n", "unvollständig"},
+        {"bad line", "VOK2ZEM XPF 1\nQ _PR_A T\nEND 1 00000000\n", "Zeile 2"},
+        {"bad length", "VOK2ZEM XPF 1\nC _PR_A 5 \"abc\"\nEND 1 00000000\n", "Zeile 2"},
+        {"bad checksum", "VOK2ZEM XPF 1\nL _PR_A T\nEND 1 00000000\n", "Prüfsumme"},
+    };
+    for (const auto& k : cases) {
+        t.write("OLVAPRV.XPF", k.bytes);
+        try {
+            SYMLOAD("OLVAPRV", true);
+            ADD_FAILURE() << k.what << ": no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_NE(e.info().description.find(k.text), std::string::npos)
+                << k.what << ": " << e.what();
+            EXPECT_EQ(e.info().filename, "OLVAPRV.XPF");
+        }
+    }
+
+    std::filesystem::remove(t.path("OLVAPRV.XPF"));
+    EXPECT_THROW(SYMLOAD("OLVAPRV", true), RuntimeError);
+    t.mkdirs("ORDNER.XPF");
+    EXPECT_THROW(SYMLOAD("ORDNER", true), RuntimeError);
+    EXPECT_THROW(SYMLOAD("X:\\OLVAPRV", true), RuntimeError);
+    EXPECT_THROW(SYMSAVE("X:\\OLVAPRV", true, "*"), RuntimeError);
+
+    // The handler decides: Ignore returns false, Retry tries again.
+    int calls = 0;
+    const auto old = setErrorHandler([&](const ErrorInfo&) {
+        ++calls;
+        if (calls == 1) {
+            declarePublic("_PR_A", 1);
+            SYMSAVE("OLVAPRV", true, "_PR*");  // "fixed" before the retry
+            return ErrorAction::Retry;
+        }
+        return ErrorAction::Ignore;
+    });
+    EXPECT_TRUE(SYMLOAD("OLVAPRV", true));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(SYMLOAD("FEHLT", true));
+    setErrorHandler(old);
+}
+
+TEST_F(Memvars, InterruptedSaveKeepsTheOldFile) {
+    TempCwd t;
+    declarePublic("_PR_A", "alt");
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    const std::string old = t.read("OLVAPRV.XPF");
+
+    declareSamples();
+    memvarAssign("_PR_A", "neu");
+    ASSERT_TRUE(SYMSAVE("SIZE", true, "_PR*"));
+    const std::size_t newSize = t.read("SIZE.XPF").size();
+    for (std::size_t cut = 0; cut < newSize; ++cut) {
+        plat::testing::failAtomicWritesAfter(cut);
+        try {
+            SYMSAVE("OLVAPRV", true, "_PR*");
+            ADD_FAILURE() << "no error at " << cut;
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.info().operation, "_SYMSAVE");
+            EXPECT_EQ(e.info().filename, "OLVAPRV.XPF");
+        }
+        plat::testing::failAtomicWritesAfter(std::nullopt);
+        ASSERT_EQ(t.read("OLVAPRV.XPF"), old) << "cut at " << cut;
+    }
+    ASSERT_TRUE(SYMLOAD("OLVAPRV", true));
+    EXPECT_EQ(memvarGet("_PR_A"), Value("alt"));
+}
+
+}  // namespace
+}  // namespace plat
