@@ -1,25 +1,12 @@
 // Qt key events <-> the program's key codes, and the OEM edge of the GUI.
-#include <array>
+#include <string>
 
+#include "platform/codepage/codepage.h"
 #include "platform/gui/internal.h"
 #include "platform/gui/keys.h"
 
 namespace plat::gui {
 namespace {
-
-// CP850, bytes 0x80-0xFF.
-constexpr std::array<char16_t, 128> kCp850High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB,
-    0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
-    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9,
-    0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
 struct VkKey {
     int vk;
@@ -84,21 +71,15 @@ QString mnemonicText(const std::string& caption) {
     return s;
 }
 
-char32_t unicodeOf(unsigned char oem) {
-    return oem < 0x80 ? char32_t(oem) : char32_t(kCp850High[oem - 0x80]);
-}
+char32_t unicodeOf(unsigned char oem) { return oemToUnicode(oem); }
 
-int oemCode(char32_t u) {
-    if (u < 0x80) return static_cast<int>(u);
-    for (int i = 0; i < 128; ++i)
-        if (kCp850High[i] == u) return 0x80 + i;
-    return -1;
-}
+int oemCode(char32_t u) { return unicodeToOem(u); }
 
 QString oemToQString(std::string_view oem) {
     QString s;
     s.reserve(static_cast<qsizetype>(oem.size()));
-    for (unsigned char c : oem) s.append(QChar(static_cast<char16_t>(unicodeOf(c))));
+    // Every CP850 character lies in the basic plane.
+    for (unsigned char c : oem) s.append(QChar(static_cast<char16_t>(oemToUnicode(c))));
     return s;
 }
 
@@ -106,7 +87,7 @@ std::string qStringToOem(const QString& s) {
     std::string out;
     out.reserve(static_cast<size_t>(s.size()));
     for (const char32_t u : s.toUcs4()) {
-        const int c = oemCode(u);
+        const int c = unicodeToOem(u);
         out.push_back(static_cast<char>(c < 0 ? '?' : c));
     }
     return out;
