@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "data/barlayout.h"
 #include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
 
 namespace vok {
 
@@ -23,16 +23,6 @@ QColor paletteColor(int color) {
         {128, 128, 128}, {0, 0, 128},   {128, 0, 0},   {128, 0, 128},
         {0, 128, 0},     {0, 128, 128}, {128, 128, 0}, {192, 192, 192}};
     return color >= 0 && color < 16 ? kPalette[color] : kPalette[plat::COLOR_DARKBLUE];
-}
-
-std::mutex& sourceMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::function<double()>& recordNumberSource() {
-    static std::function<double()> source;
-    return source;
 }
 
 }  // namespace
@@ -107,18 +97,9 @@ void PROGRESSBAR::MAXIMUM(double n) {
     CURRENT(isSet(minimum_) ? plat::Value(minimum_.load()) : plat::Value());
 }
 
-void PROGRESSBAR::setRecordNumberSource(std::function<double()> source) {
-    std::lock_guard lock(sourceMutex());
-    recordNumberSource() = std::move(source);
-}
-
 bool PROGRESSBAR::INCREMENT(std::optional<double> nPos) {
-    if (!nPos) {
-        std::lock_guard lock(sourceMutex());
-        if (recordNumberSource()) nPos = recordNumberSource()();
-    }
-    if (nPos) drawn_ = *nPos;
-    const double pos = drawn_.load();
+    const double pos = nPos ? *nPos : static_cast<double>(plat::table::RECNO());
+    drawn_ = pos;
     if (captionDue(pos, every)) {
         if (auto* text = plat::memvarObject<plat::Static>("OPrgtx")) {
             text->setCaption(incrementCaption(pos));

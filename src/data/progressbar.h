@@ -24,7 +24,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,10 +76,6 @@ class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Threa
     std::atomic<int> color{plat::COLOR_DARKBLUE};
     // Kept for whoever wants to hang a text on the bar; the bar itself does not use it.
     std::string ctext;
-
-    // The record number INCREMENT uses without a position. The work-area module installs it
-    // once; without one the drawn position stays as it is.
-    static void setRecordNumberSource(std::function<double()> source);
 
     // One drawing pass's picture of a bar of the given size (the thread shows it over the box).
     static QImage render(plat::Size size, double drawn, double minimum, double maximum, int color);

@@ -10,6 +10,8 @@
 #include "platform/gui/events.h"
 #include "platform/gui/window.h"
 #include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "support/temp_cwd.h"
 
 namespace vok {
 namespace {
@@ -28,10 +30,7 @@ class ProgressBar : public ::testing::Test {
         text_->create();
     }
 
-    void TearDown() override {
-        dlg_->destroy();
-        PROGRESSBAR::setRecordNumberSource({});
-    }
+    void TearDown() override { dlg_->destroy(); }
 
     PROGRESSBAR* makeBar(bool create = true) {
         auto* bar = dlg_->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16});
@@ -168,13 +167,20 @@ TEST_F(ProgressBar, IncrementWritesTheInnermostText) {
 }
 
 TEST_F(ProgressBar, IncrementWithoutPositionTakesTheRecordNumber) {
+    testsupport::TempCwd dir;
+    plat::table::DBCREATE(dir.path("T.DBF"), {{"NAME", 'C', 4, 0}});
+    ASSERT_TRUE(plat::table::DBUSEAREA(dir.path("T.DBF"), "T", plat::table::OpenMode::Exclusive));
+    for (int i = 0; i < 12; ++i) plat::table::DBAPPEND();
+    plat::table::DBGOTO(12);
+
     plat::PrivateScope scope;
     scope.declareObject("OPrgtx", text_);
-    PROGRESSBAR::setRecordNumberSource([] { return 1200.0; });
     PROGRESSBAR* bar = makeBar(false);
+    bar->every = 4;
     bar->INCREMENT();
-    EXPECT_EQ(bar->drawn(), 1200);
-    EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:      1200");
+    EXPECT_EQ(bar->drawn(), 12);
+    EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:        12");
+    plat::table::DBCLOSEALL();
 }
 
 TEST_F(ProgressBar, Steps) {
