@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
@@ -260,10 +262,39 @@ void POSTAPPEVENT(int nEvent, const Value& mp1, const Value& mp2, Window* target
     runOnGuiThread([=] { enqueue(Entry{nEvent, mp1, mp2, target, std::nullopt}); });
 }
 
+namespace {
+
+// Work handed to the GUI thread. The hand-over goes through our own lock rather than inside
+// Qt's event (whose locks ThreadSanitizer cannot see), and the wake-up is posted under that lock,
+// so everything the other thread did before is ordered before the work and the event's cleanup.
+std::mutex& pendingMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::function<void()>>& pendingWork() {
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
+void runPendingWork() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(pendingMutex());
+        batch.swap(pendingWork());
+    }
+    for (auto& fn : batch) fn();
+}
+
+}  // namespace
+
 void runOnGuiThread(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    std::lock_guard lock(pendingMutex());
+    pendingWork().push_back(std::move(fn));
+    QMetaObject::invokeMethod(
+        app, [] { runPendingWork(); }, Qt::QueuedConnection);
 }
 
 Window* SETAPPFOCUS() { return Window::fromWidget(QApplication::focusWidget()); }
