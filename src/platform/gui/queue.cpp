@@ -44,6 +44,7 @@ int gBypass = 0;  // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
 bool gTimedOut = false;
+bool gWaiting = false;  // inside APPEVENT's wait
 
 class Desktop : public Window {
   public:
@@ -233,7 +234,10 @@ int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout) {
             pumpOnce(false);
         } else {
             const qint64 ms = timeout <= 0 ? -1 : static_cast<qint64>(timeout * 10.0 + 0.5);
+            const bool outer = gWaiting;
+            gWaiting = true;
             pumpUntil([] { return !gQueue.empty(); }, ms);
+            gWaiting = outer;
         }
     }
     if (gQueue.empty()) {
@@ -309,6 +313,8 @@ void clearTypeAhead() {
     std::erase_if(gQueue,
                   [](const Entry& e) { return e.nEvent == EVT_KEYBOARD || e.nEvent == EVT_KEYUP; });
 }
+
+bool appEventWaiting() { return gWaiting; }
 
 int queuedEvents() { return static_cast<int>(gQueue.size()); }
 
