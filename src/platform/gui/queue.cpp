@@ -43,7 +43,6 @@ Window* gAppWindow = nullptr;
 int gBypass = 0;  // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
-bool gTimedOut = false;
 bool gWaiting = false;  // inside APPEVENT's wait
 
 class Desktop : public Window {
@@ -193,7 +192,6 @@ bool pumpUntil(Pred pred, qint64 ms) {
         if (ms >= 0) {
             const qint64 left = ms - clock.elapsed();
             if (left <= 0) return pred();
-            gTimedOut = false;
             gWakeTimer->start(static_cast<int>(left));
         }
         pumpOnce(true);
@@ -215,7 +213,8 @@ void initGui(int& argc, char** argv) {
     gWakeTimer = new QTimer(app);
     gWakeTimer->setSingleShot(true);
     gWakeTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(gWakeTimer, &QTimer::timeout, [] { gTimedOut = true; });
+    // Its only job is to wake processEvents() when a timed wait runs out.
+    QObject::connect(gWakeTimer, &QTimer::timeout, [] {});
     gDesktop = new Desktop;
 }
 
