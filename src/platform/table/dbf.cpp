@@ -1,0 +1,638 @@
+#include "platform/table/dbf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/error/error.h"
+#include "platform/table/dbfcache.h"
+#include "platform/table/dbfio.h"
+#include "platform/table/dbt.h"
+#include "platform/table/lock.h"
+
+namespace plat::table {
+namespace {
+
+constexpr unsigned char kFieldEnd = 0x0D;
+constexpr char kEofMark = 0x1A;
+constexpr int kMaxNumericWidth = 20;
+constexpr std::size_t kMaxFields = 2046;  // what a 16-bit header length can describe
+
+// The text of a number for a field N(width, dec): rounded half away from zero on its decimal
+// value (the shortest text that reads back as the double, so 0.945 is the decimal 0.945), right
+// aligned. Empty when it does not fit.
+std::string numberText(double value, int width, int dec) {
+    if (!std::isfinite(value)) return {};
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    std::string digits(buf, res.ptr);
+    std::string ip = digits, fp;
+    if (const auto dot = digits.find('.'); dot != std::string::npos) {
+        ip = digits.substr(0, dot);
+        fp = digits.substr(dot + 1);
+    }
+    const auto d = static_cast<std::size_t>(dec);
+    if (fp.size() > d) {
+        const bool up = fp[d] >= '5';
+        fp.resize(d);
+        if (up) {
+            std::string all = ip + fp;
+            int i = static_cast<int>(all.size()) - 1;
+            for (; i >= 0; --i) {
+                if (all[static_cast<std::size_t>(i)] == '9') {
+                    all[static_cast<std::size_t>(i)] = '0';
+                } else {
+                    ++all[static_cast<std::size_t>(i)];
+                    break;
+                }
+            }
+            if (i < 0) all.insert(all.begin(), '1');
+            ip = all.substr(0, all.size() - d);
+            fp = all.substr(all.size() - d);
+        }
+    } else {
+        fp.append(d - fp.size(), '0');
+    }
+    const bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
+    std::string text = (value < 0 && !zero ? "-" : "") + ip + (d > 0 ? "." + fp : "");
+    if (text.size() > static_cast<std::size_t>(width)) return {};
+    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+double parseNumber(const char* p, std::size_t n) {
+    std::size_t b = 0;
+    while (b < n && p[b] == ' ') ++b;
+    if (b < n && p[b] == '+') ++b;
+    double v = 0;
+    std::from_chars(p + b, p + n, v);  // the leading number, as VAL() reads it; garbage gives 0
+    return v;
+}
+
+std::uint32_t parseBlock(std::string_view s) {
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            v = v * 10 + static_cast<std::uint64_t>(c - '0');
+            if (v > 0xFFFFFFFFu) return 0;
+        } else if (c != ' ') {
+            return 0;
+        }
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+void stampDate(unsigned char* p) {
+    const Date d = today();
+    p[0] = static_cast<unsigned char>(d.year() - 1900);
+    p[1] = static_cast<unsigned char>(d.month());
+    p[2] = static_cast<unsigned char>(d.day());
+}
+
+bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
+
+}  // namespace
+
+DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
+    : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable),
+      cache_(std::make_unique<BlockCache>(fd)) {}
+
+DbfFile::~DbfFile() {
+    // Best effort only: close() of the work area commits first and reports failures there.
+    if (dirty_) {
+        io::writeAt(fd_, buffer_.data(), recordLength_, recordOffset(recno_));
+        changed_ = true;
+    }
+    if (changed_) {
+        unsigned char head[8];
+        std::memcpy(head, headerStamp_, 8);
+        stampDate(head + 1);
+        if (mode_ != OpenMode::Shared) io::putLe32(head + 4, count_);
+        io::writeAt(fd_, head, mode_ != OpenMode::Shared ? 8 : 4, 0);
+        ::fdatasync(fd_);
+    }
+    ::close(fd_);  // releases every lock of this open
+}
+
+void DbfFile::fail(int genCode, const std::string& description, const std::string& op,
+                   int osCode) const {
+    io::fail(genCode, description, path_, op, osCode);
+}
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& path, OpenMode mode,
+                                       bool* held) {
+    if (held != nullptr) *held = false;
+    bool writable = mode != OpenMode::ReadOnly;
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0 && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        io::fail(gencode::kOpen,
+                 err == ENOENT ? "Datei nicht gefunden" : "Datei kann nicht geöffnet werden", path,
+                 "DBUSEAREA", err);
+    }
+    // The open lock: shared openers read-lock byte 0, an exclusive opener write-locks it.
+    const bool exclusive = mode == OpenMode::Exclusive && writable;
+    if (!tryLockRange(fd, kOpenLockByte, 1, exclusive) && lockHeld()) {
+        ::close(fd);
+        if (held != nullptr) *held = true;
+        return nullptr;
+    }
+    std::unique_ptr<DbfFile> dbf(new DbfFile(path, fd, mode, writable));
+    dbf->readHeader();
+    bool memo = false;
+    for (const FieldInfo& f : dbf->fields_) memo = memo || f.type == 'M';
+    if (memo) dbf->dbt_ = DbtFile::open(DbtFile::pathFor(path), writable);
+    dbf->blankBuffer();
+    return dbf;
+}
+
+void DbfFile::readHeader() {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Datei nicht lesbar", "DBUSEAREA", errno);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    unsigned char head[32];
+    if (size < 32 || io::readAt(fd_, head, 32, 0) != 32) {
+        fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBUSEAREA");
+    }
+    if (head[0] != 0x03 && head[0] != 0x83) {
+        fail(gencode::kCorrupt, "Keine dBASE-III-Tabelle (unbekannte Versionskennung)", "DBUSEAREA");
+    }
+    headerLength_ = io::le16(head + 8);
+    recordLength_ = io::le16(head + 10);
+    // Header = 32 bytes, 32 per field, the 0x0D end byte, and some writers add one filler byte.
+    if (headerLength_ < 32 + 32 + 1 || (headerLength_ - 33) % 32 > 1) {
+        fail(gencode::kCorrupt, "Kopflänge passt nicht zu den Feldbeschreibungen", "DBUSEAREA");
+    }
+    if (size < headerLength_) {
+        fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBUSEAREA");
+    }
+    std::string header(headerLength_, '\0');
+    if (io::readAt(fd_, header.data(), headerLength_, 0) != headerLength_) {
+        fail(gencode::kRead, "Tabellenkopf nicht lesbar", "DBUSEAREA", errno);
+    }
+    const std::size_t n = (headerLength_ - 33) / 32;
+    const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+    std::uint32_t offset = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char* d = h + 32 + 32 * i;
+        if (d[0] == kFieldEnd) {
+            fail(gencode::kCorrupt, "Kopflänge passt nicht zur Feldanzahl", "DBUSEAREA");
+        }
+        FieldInfo f;
+        const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(d, 0, 11));
+        f.name = io::upper(std::string(reinterpret_cast<const char*>(d),
+                                       nameEnd != nullptr ? nameEnd - d : 11));
+        const bool nameOk = !f.name.empty() && std::all_of(f.name.begin(), f.name.end(), [](char c) {
+            return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
+        });
+        if (!nameOk) fail(gencode::kCorrupt, "Ungültiger Feldname in Feld " + std::to_string(i + 1), "DBUSEAREA");
+        f.type = static_cast<char>(d[11]);
+        f.width = d[16];
+        f.dec = d[17];
+        bool ok = true;
+        switch (f.type) {
+            case 'C':
+                f.width += f.dec * 256;  // wide character fields keep the high byte in "decimals"
+                f.dec = 0;
+                ok = f.width >= 1;
+                break;
+            case 'F':
+            case 'N':
+                f.type = 'N';
+                ok = f.width >= 1 && f.width <= kMaxNumericWidth && (f.dec == 0 || f.dec < f.width);
+                break;
+            case 'D': ok = f.width == 8 && f.dec == 0; break;
+            case 'L': ok = f.width == 1 && f.dec == 0; break;
+            case 'M': ok = f.width == 10 && f.dec == 0; break;
+            default:
+                fail(gencode::kCorrupt, "Ungültiger Feldtyp in Feld " + f.name, "DBUSEAREA");
+        }
+        if (!ok) fail(gencode::kCorrupt, "Ungültige Feldlänge in Feld " + f.name, "DBUSEAREA");
+        f.offset = offset;
+        offset += static_cast<std::uint32_t>(f.width);
+        byName_.emplace(f.name, static_cast<int>(fields_.size()));
+        fields_.push_back(std::move(f));
+    }
+    if (h[32 + 32 * n] != kFieldEnd) {
+        fail(gencode::kCorrupt, "Kopflänge passt nicht zur Feldanzahl", "DBUSEAREA");
+    }
+    if (offset != recordLength_) {
+        fail(gencode::kCorrupt, "Satzlänge passt nicht zur Summe der Feldlängen", "DBUSEAREA");
+    }
+    std::memcpy(headerStamp_, head, 8);
+    const std::uint32_t headerCount = io::le32(head + 4);
+    count_ = countInFile(headerCount);
+    if (count_ < headerCount && mode_ == OpenMode::Exclusive) {
+        // Nobody else writes an exclusive table, so the shortfall is damage, not an append
+        // under way. Ignore reads the records that are there.
+        ErrorInfo info;
+        info.subsystem = "DBFNTX";
+        info.genCode = gencode::kCorrupt;
+        info.description = "Satzanzahl im Tabellenkopf größer als die Datei (" +
+                           std::to_string(headerCount) + " statt " + std::to_string(count_) + ")";
+        info.filename = path_.string();
+        info.operation = "DBUSEAREA";
+        info.canIgnore = true;
+        raiseError(info);
+    }
+}
+
+std::uint32_t DbfFile::countInFile(std::uint32_t headerCount) const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Datei nicht lesbar", "DBUSEAREA", errno);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t inFile = size > headerLength_ ? (size - headerLength_) / recordLength_ : 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(headerCount, inFile));
+}
+
+void DbfFile::refresh() {
+    if (mode_ != OpenMode::Shared) return;
+    unsigned char head[32];
+    if (io::readAt(fd_, head, 32, 0) != 32) {
+        fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBREFRESH", errno);
+    }
+    if (io::le16(head + 8) != headerLength_ || io::le16(head + 10) != recordLength_) {
+        fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert", "DBREFRESH");
+    }
+    if (std::memcmp(head, headerStamp_, 8) != 0) {
+        cache_->clear();
+        std::memcpy(headerStamp_, head, 8);
+    }
+    const std::uint32_t inFile = countInFile(io::le32(head + 4));
+    if (inFile != count_) cache_->clear();
+    count_ = inFile;
+}
+
+std::uint32_t DbfFile::recordCount() {
+    refresh();
+    return count_;
+}
+
+std::vector<FieldSpec> DbfFile::structure() const {
+    std::vector<FieldSpec> out;
+    for (const FieldInfo& f : fields_) out.push_back({f.name, f.type, f.width, f.dec});
+    return out;
+}
+
+int DbfFile::fieldIndex(std::string_view name) const {
+    std::string key = io::upper(name);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    const auto it = byName_.find(key);
+    return it == byName_.end() ? -1 : it->second;
+}
+
+void DbfFile::blankBuffer() {
+    buffer_.assign(recordLength_, ' ');
+    recno_ = 0;
+    dirty_ = false;
+}
+
+bool DbfFile::load(std::uint32_t recno) {
+    flush();
+    if (recno > count_ && mode_ == OpenMode::Shared) refresh();
+    if (recno == 0 || recno > count_) {
+        blankBuffer();
+        return false;
+    }
+    const std::int64_t got = cache_->read(recordOffset(recno), buffer_.data(), recordLength_);
+    if (got < 0) fail(gencode::kRead, "Lesefehler", "DBGOTO", errno);
+    if (static_cast<std::uint32_t>(got) < recordLength_) {
+        // The file became shorter under us (another program packed it).
+        cache_->clear();
+        const std::uint32_t before = count_;
+        count_ = countInFile(count_);
+        if (count_ == before || mode_ != OpenMode::Shared) {
+            fail(gencode::kCorrupt, "Datei kürzer als ihr Tabellenkopf angibt", "DBGOTO");
+        }
+        return load(recno);
+    }
+    recno_ = recno;
+    return true;
+}
+
+std::string_view DbfFile::raw(int field) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    return std::string_view(buffer_.data() + f.offset, static_cast<std::size_t>(f.width));
+}
+
+Value DbfFile::decode(const FieldInfo& f, const char* record) {
+    const char* p = record + f.offset;
+    const auto w = static_cast<std::size_t>(f.width);
+    switch (f.type) {
+        case 'C': return Value(std::string(p, w));
+        case 'N': return Value(parseNumber(p, w));
+        case 'D': return Value(Date::fromDtos(std::string_view(p, w)));
+        case 'L': return Value(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+        case 'M': return Value(static_cast<double>(parseBlock(std::string_view(p, w))));
+        default: return Value();
+    }
+}
+
+Value DbfFile::get(int field) const {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    if (f.type == 'M') {
+        const std::uint32_t block = parseBlock(raw(field));
+        return Value(dbt_ ? dbt_->read(block) : std::string());
+    }
+    return decode(f, buffer_.data());
+}
+
+void DbfFile::requireWritable(const std::string& op) const {
+    if (!writable_) fail(gencode::kWrite, "Datei ist schreibgeschützt geöffnet", op);
+}
+
+void DbfFile::requireExclusive(const std::string& op) const {
+    requireWritable(op);
+    if (mode_ != OpenMode::Exclusive) fail(gencode::kLock, "Datei ist nicht exklusiv geöffnet", op);
+}
+
+void DbfFile::put(int field, const Value& value) {
+    const FieldInfo& f = fields_[static_cast<std::size_t>(field)];
+    requireWritable("FIELDPUT");
+    if (recno_ == 0) return;  // writes at end of file go nowhere, as in the runtime
+    const auto typeError = [&] {
+        fail(gencode::kArgument, "Datentyp passt nicht zum Feld " + f.name, "FIELDPUT");
+    };
+    char* p = buffer_.data() + f.offset;
+    const auto w = static_cast<std::size_t>(f.width);
+    switch (f.type) {
+        case 'C': {
+            if (!value.isText()) typeError();
+            const std::string& t = value.text();
+            const std::size_t n = std::min(w, t.size());
+            std::memcpy(p, t.data(), n);
+            std::memset(p + n, ' ', w - n);
+            break;
+        }
+        case 'N': {
+            if (!value.isNumber()) typeError();
+            const std::string t = numberText(value.number(), f.width, f.dec);
+            if (t.empty()) {
+                fail(gencode::kArgument, "Zahl passt nicht in die Feldbreite von " + f.name, "FIELDPUT");
+            }
+            std::memcpy(p, t.data(), w);
+            break;
+        }
+        case 'D': {
+            if (!value.isDate()) typeError();
+            const Date d = value.date();
+            if (d.empty()) {
+                std::memset(p, ' ', 8);
+            } else {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+                std::memcpy(p, buf, 8);
+            }
+            break;
+        }
+        case 'L':
+            if (!value.isLogical()) typeError();
+            *p = value.logical() ? 'T' : 'F';
+            break;
+        case 'M': {
+            if (!value.isText()) typeError();
+            const std::uint32_t block = dbt_->write(value.text(), parseBlock(raw(field)));
+            char buf[16];
+            if (block == 0) {
+                std::memset(p, ' ', 10);
+            } else {
+                std::snprintf(buf, sizeof buf, "%10u", block);
+                std::memcpy(p, buf, 10);
+            }
+            break;
+        }
+        default: typeError();
+    }
+    dirty_ = true;
+}
+
+void DbfFile::setDeleted(bool on) {
+    requireWritable("DBDELETE");
+    if (recno_ == 0) return;
+    buffer_[0] = on ? '*' : ' ';
+    dirty_ = true;
+}
+
+void DbfFile::flush() {
+    if (!dirty_) return;
+    const std::uint64_t at = recordOffset(recno_);
+    if (!io::writeAt(fd_, buffer_.data(), recordLength_, at)) {
+        fail(gencode::kWrite, "Schreibfehler", "DBCOMMIT", errno);
+    }
+    cache_->written(at, buffer_.data(), recordLength_);
+    dirty_ = false;
+    if (!changed_) writeHeader(false);
+}
+
+void DbfFile::writeHeader(bool withCount) {
+    unsigned char head[8];
+    std::memcpy(head, headerStamp_, 8);
+    stampDate(head + 1);
+    if (withCount) io::putLe32(head + 4, count_);
+    const std::size_t n = withCount ? 8 : 4;
+    if (!io::writeAt(fd_, head, n, 0)) fail(gencode::kWrite, "Schreibfehler im Tabellenkopf", "DBCOMMIT", errno);
+    cache_->written(0, reinterpret_cast<const char*>(head), n);
+    std::memcpy(headerStamp_, head, n);
+    changed_ = true;
+}
+
+std::uint32_t DbfFile::appendRaw(std::string_view record) {
+    flush();
+    requireWritable("DBAPPEND");
+    refresh();
+    if (count_ == 0xFFFFFFFEu) fail(gencode::kWrite, "Tabelle voll", "DBAPPEND");
+    const std::uint32_t recno = count_ + 1;
+    std::string image(record);
+    image.push_back(kEofMark);
+    const std::uint64_t at = recordOffset(recno);
+    if (!io::writeAt(fd_, image.data(), image.size(), at)) {
+        fail(gencode::kWrite, "Schreibfehler", "DBAPPEND", errno);
+    }
+    cache_->written(at, image.data(), image.size());
+    count_ = recno;
+    writeHeader(true);
+    buffer_.assign(record);
+    recno_ = recno;
+    dirty_ = false;
+    return recno;
+}
+
+std::uint32_t DbfFile::append() { return appendRaw(std::string(recordLength_, ' ')); }
+
+void DbfFile::pack() {
+    requireExclusive("DBPACK");
+    flush();
+    // In place, as the runtime does it: the open (and its locks) must stay on this file.
+    std::string rec(recordLength_, ' ');
+    std::uint32_t kept = 0;
+    for (std::uint32_t r = 1; r <= count_; ++r) {
+        if (cache_->read(recordOffset(r), rec.data(), recordLength_) != recordLength_) {
+            fail(gencode::kRead, "Lesefehler", "DBPACK", errno);
+        }
+        if (rec[0] == '*') continue;
+        ++kept;
+        if (kept != r) {
+            if (!io::writeAt(fd_, rec.data(), recordLength_, recordOffset(kept))) {
+                fail(gencode::kWrite, "Schreibfehler", "DBPACK", errno);
+            }
+            cache_->written(recordOffset(kept), rec.data(), recordLength_);
+        }
+    }
+    count_ = kept;
+    writeHeader(true);
+    const std::uint64_t end = headerLength_ + static_cast<std::uint64_t>(kept) * recordLength_;
+    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 || !io::writeAt(fd_, &kEofMark, 1, end)) {
+        fail(gencode::kWrite, "Schreibfehler", "DBPACK", errno);
+    }
+    cache_->clear();
+    blankBuffer();
+    ::fdatasync(fd_);
+}
+
+void DbfFile::zap() {
+    requireExclusive("DBZAP");
+    dirty_ = false;
+    count_ = 0;
+    writeHeader(true);
+    if (::ftruncate(fd_, headerLength_) != 0 || !io::writeAt(fd_, &kEofMark, 1, headerLength_)) {
+        fail(gencode::kWrite, "Schreibfehler", "DBZAP", errno);
+    }
+    if (dbt_) dbt_->zap();
+    cache_->clear();
+    blankBuffer();
+    ::fdatasync(fd_);
+}
+
+void DbfFile::commit() {
+    flush();
+    if (!changed_) return;
+    writeHeader(mode_ != OpenMode::Shared);
+    if (::fdatasync(fd_) != 0) fail(gencode::kWrite, "Schreibfehler", "DBCOMMIT", errno);
+    if (dbt_) dbt_->sync();
+    changed_ = false;
+}
+
+bool DbfFile::recordLocked(std::uint32_t recno) const {
+    return fileLocked_ ||
+           std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end();
+}
+
+bool DbfFile::lockRecord(std::uint32_t recno) {
+    if (recno == 0) return false;
+    if (recordLocked(recno)) return true;
+    if (!tryLockRange(fd_, recordLockByte(recno), 1, writable_)) return false;
+    lockedRecords_.push_back(recno);
+    if (mode_ == OpenMode::Shared && recno == recno_ && !dirty_) {
+        cache_->clear();  // the holder before us may have changed it
+        load(recno);
+    }
+    return true;
+}
+
+void DbfFile::unlockRecord(std::uint32_t recno) {
+    const auto it = std::find(lockedRecords_.begin(), lockedRecords_.end(), recno);
+    if (it == lockedRecords_.end()) return;
+    flush();
+    unlockRange(fd_, recordLockByte(recno), 1);
+    lockedRecords_.erase(it);
+}
+
+bool DbfFile::lockFile() {
+    if (fileLocked_) return true;
+    if (!tryLockRange(fd_, kFileLockStart, kFileLockLength, writable_)) return false;
+    fileLocked_ = true;
+    lockedRecords_.clear();  // covered by the file lock
+    if (mode_ == OpenMode::Shared) {
+        cache_->clear();
+        refresh();
+        if (recno_ != 0 && !dirty_) load(recno_);
+    }
+    return true;
+}
+
+void DbfFile::unlockAll() {
+    flush();
+    if (!fileLocked_ && lockedRecords_.empty()) return;
+    unlockRange(fd_, kLockOffset, kFileLockLength + 1);
+    fileLocked_ = false;
+    lockedRecords_.clear();
+}
+
+void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+    const auto bad = [&](const std::string& what) { io::fail(gencode::kCreate, what, path, "DBCREATE"); };
+    if (fields.empty() || fields.size() > kMaxFields) bad("Ungültige Feldanzahl");
+    std::vector<FieldInfo> infos;
+    std::uint32_t recordLength = 1;
+    bool memo = false;
+    for (const FieldSpec& s : fields) {
+        FieldInfo f{io::upper(s.name), static_cast<char>(io::upper(std::string(1, s.type))[0]),
+                    s.width, s.dec, recordLength};
+        const bool nameOk = !f.name.empty() && f.name.size() <= 10 &&
+                            !(f.name[0] >= '0' && f.name[0] <= '9') &&
+                            std::all_of(f.name.begin(), f.name.end(), [](char c) {
+                                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                            });
+        if (!nameOk) bad("Ungültiger Feldname: " + s.name);
+        for (const FieldInfo& o : infos) {
+            if (o.name == f.name) bad("Feldname doppelt: " + s.name);
+        }
+        bool ok = true;
+        switch (f.type) {
+            case 'C':
+                f.dec = 0;
+                ok = f.width >= 1 && f.width <= 65535;
+                break;
+            case 'N':
+                ok = f.width >= 1 && f.width <= kMaxNumericWidth && f.dec >= 0 &&
+                     (f.dec == 0 || f.dec <= f.width - 2);
+                break;
+            case 'D': f.width = 8, f.dec = 0; break;
+            case 'L': f.width = 1, f.dec = 0; break;
+            case 'M':
+                f.width = 10, f.dec = 0;
+                memo = true;
+                break;
+            default: bad("Ungültiger Feldtyp bei Feld " + s.name);
+        }
+        if (!ok) bad("Ungültige Feldlänge bei Feld " + s.name);
+        recordLength += static_cast<std::uint32_t>(f.width);
+        if (recordLength > 65535) bad("Satzlänge zu groß");
+        infos.push_back(f);
+    }
+    const std::size_t headerLength = 32 + 32 * infos.size() + 1;
+    std::string image(headerLength + 1, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(image.data());
+    h[0] = memo ? 0x83 : 0x03;
+    stampDate(h + 1);
+    io::putLe16(h + 8, static_cast<std::uint16_t>(headerLength));
+    io::putLe16(h + 10, static_cast<std::uint16_t>(recordLength));
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        unsigned char* d = h + 32 + 32 * i;
+        std::memcpy(d, infos[i].name.data(), infos[i].name.size());
+        d[11] = static_cast<unsigned char>(infos[i].type);
+        d[16] = static_cast<unsigned char>(infos[i].width & 0xFF);
+        d[17] = static_cast<unsigned char>(infos[i].type == 'C' ? infos[i].width >> 8 : infos[i].dec);
+    }
+    h[headerLength - 1] = kFieldEnd;
+    h[headerLength] = static_cast<unsigned char>(kEofMark);
+    if (memo) {
+        if (const int err = io::writeFileAtomically(DbtFile::pathFor(path), DbtFile::emptyImage())) {
+            io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE", err);
+        }
+    }
+    if (const int err = io::writeFileAtomically(path, image)) {
+        io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err);
+    }
+}
+
+}  // namespace plat::table

@@ -1,0 +1,164 @@
+// dbf: one DBF table file (dBASE III layout) with its DBT memo file.
+//
+// Stands in for the DBF data half of the table engine. The file is the published dBASE III layout,
+// byte for byte, since the back office reads and writes the same files while we use them:
+//   32-byte header {version 0x03 / 0x83 with memo, last update YY MM DD, record count, header
+//   length, record length}, 32-byte field descriptors, 0x0D, the records (a flag byte ' ' or '*',
+//   then the fields as text), and the end mark 0x1A.
+// Contract:
+//  - One record buffer: load() fills it from the file, get()/put() work on it, flush() writes it
+//    back. Record 0 or a number past the end gives the "phantom" record: all fields blank
+//    (the values of an empty record; what the runtime shows at end of file).
+//  - Values: C a text of the field's width (put pads or cuts); N a number (put rounds to the
+//    field's decimals, half away from zero on the decimal value: 0.945 into N(10,2) is 0.95; a
+//    number too wide for the field is refused); D a date (YYYYMMDD, blanks for the empty date);
+//    L a logical (T/F; '?' and blanks read as false); M a text kept in the DBT.
+//  - Shared mode: the back office appends and rewrites records while we read. recordCount()
+//    re-reads the header; when its record count or date changed, cached blocks are dropped.
+//    Only records the file really holds are counted, whatever the header says.
+//  - Reads go through a block cache: a sequential or index-ordered scan makes one system call per
+//    64 KiB, never one per record.
+//  - Damage (truncated header, lengths that do not add up, bad field types or widths) is reported
+//    through plat::raiseError with the file name and a German text (subsystem "DBFNTX").
+//  - Writes: a record is written on flush(); an appended record is written at once with the end
+//    mark and the new count in the header; commit() and the destructor write the header's date
+//    and sync. pack() and zap() need an exclusive open.
+//  - Locks follow lock.h; an exclusive open keeps every other opener out, and the other way round.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/value/value.h"
+
+namespace plat::table {
+
+class BlockCache;
+class DbtFile;
+
+enum class OpenMode { Shared, Exclusive, ReadOnly };
+
+// A field as DBCREATE takes it: name (stored upper case, at most 10 characters), type C, N, D, L
+// or M, width and decimals (D, L and M take their fixed widths 8, 1 and 10 whatever is given).
+struct FieldSpec {
+    std::string name;
+    char type = 'C';
+    int width = 0;
+    int dec = 0;
+};
+
+struct FieldInfo {
+    std::string name;  // upper case
+    char type;         // C N D L M (F is read as N)
+    int width;
+    int dec;
+    std::uint32_t offset;  // within the record, after the flag byte
+};
+
+class DbfFile {
+public:
+    DbfFile(const DbfFile&) = delete;
+    DbfFile& operator=(const DbfFile&) = delete;
+    ~DbfFile();  // flushes, writes the header when changed, releases locks
+
+    // Opens a table. A file that cannot be written opens read-only whatever `mode` asks. When
+    // another opener keeps us out (exclusive holder, or any holder for an exclusive open), returns
+    // nullptr and sets *held (no error is raised: that is the network-error case). A missing or
+    // damaged file goes through raiseError.
+    static std::unique_ptr<DbfFile> open(const std::filesystem::path& path, OpenMode mode,
+                                         bool* held = nullptr);
+    // Writes a new, empty table (and its DBT when a field is M), replacing any file there.
+    // Bad names, types or widths go through raiseError.
+    static void create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
+
+    const std::filesystem::path& path() const { return path_; }
+    OpenMode mode() const { return mode_; }
+    bool writable() const { return writable_; }
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+    std::vector<FieldSpec> structure() const;
+    // 0-based field index of a name (any case), or -1.
+    int fieldIndex(std::string_view name) const;
+    std::uint32_t headerLength() const { return headerLength_; }
+    std::uint32_t recordLength() const { return recordLength_; }
+
+    // The record count; while shared, re-read from the header first.
+    std::uint32_t recordCount();
+    // The count as last read, without touching the file.
+    std::uint32_t knownCount() const { return count_; }
+    // Shared: re-reads the header (record count, date) and drops cached blocks if it changed.
+    void refresh();
+
+    // Fills the record buffer. Returns false (buffer = phantom) when the record is not in the
+    // file; while shared a number past the known count re-reads the header first.
+    // REQUIRES: the buffer is flushed (a dirty buffer is written first).
+    bool load(std::uint32_t recno);
+    std::uint32_t loaded() const { return recno_; }  // 0 for the phantom record
+    const char* buffer() const { return buffer_.data(); }
+    std::string_view raw(int field) const;
+
+    Value get(int field) const;
+    void put(int field, const Value& value);
+    bool deleted() const { return buffer_[0] == '*'; }
+    void setDeleted(bool on);
+    bool dirty() const { return dirty_; }
+    void flush();
+
+    // Appends a blank record, writes it at once and loads it. Returns its number.
+    std::uint32_t append();
+    // Appends a record given as raw bytes (flag byte included). REQUIRES: size recordLength().
+    std::uint32_t appendRaw(std::string_view record);
+    void pack();  // removes deleted records; REQUIRES exclusive
+    void zap();   // removes every record; REQUIRES exclusive
+    void commit();
+
+    // Locks (lock.h). Never wait.
+    bool lockRecord(std::uint32_t recno);
+    void unlockRecord(std::uint32_t recno);
+    bool lockFile();
+    void unlockAll();
+    bool fileLocked() const { return fileLocked_; }
+    bool recordLocked(std::uint32_t recno) const;
+
+    // Decodes a field from raw bytes the way get() does (memo fields give their block number).
+    static Value decode(const FieldInfo& field, const char* bytes);
+
+private:
+    DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable);
+    [[noreturn]] void fail(int genCode, const std::string& description, const std::string& op,
+                           int osCode = 0) const;
+    void readHeader();
+    void writeHeader(bool withCount);
+    void blankBuffer();
+    std::uint64_t recordOffset(std::uint32_t recno) const {
+        return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
+    }
+    void requireWritable(const std::string& op) const;
+    void requireExclusive(const std::string& op) const;
+    std::uint32_t countInFile(std::uint32_t headerCount) const;
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    OpenMode mode_;
+    bool writable_;
+    std::unique_ptr<BlockCache> cache_;
+    std::unique_ptr<DbtFile> dbt_;
+    std::vector<FieldInfo> fields_;
+    std::unordered_map<std::string, int> byName_;
+    std::uint32_t headerLength_ = 0;
+    std::uint32_t recordLength_ = 0;
+    std::uint32_t count_ = 0;
+    unsigned char headerStamp_[8] = {};  // version, date and count as last read or written
+    std::string buffer_;
+    std::uint32_t recno_ = 0;
+    bool dirty_ = false;
+    bool changed_ = false;  // written since open: the header date is due
+    bool fileLocked_ = false;
+    std::vector<std::uint32_t> lockedRecords_;
+};
+
+}  // namespace plat::table

@@ -1,0 +1,102 @@
+#include "platform/table/dbfcache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/table/dbfio.h"
+
+namespace plat::table {
+
+BlockCache::BlockCache(int fd) : fd_(fd), arena_(kSlots * kBlock), slots_(kSlots) {
+    map_.reserve(kSlots * 2);
+}
+
+void BlockCache::clear() {
+    for (Slot& s : slots_) s = Slot{};
+    map_.clear();
+    next_ = 0;
+    lastMissEnd_ = UINT64_MAX;
+    hotBlock_ = UINT64_MAX;
+    hotSlot_ = -1;
+}
+
+void BlockCache::drop(int slot) {
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    if (s.block == UINT64_MAX) return;
+    auto it = map_.find(s.block);
+    if (it != map_.end() && it->second == slot) map_.erase(it);
+    if (hotSlot_ == slot) {
+        hotSlot_ = -1;
+        hotBlock_ = UINT64_MAX;
+    }
+    s = Slot{};
+}
+
+int BlockCache::slotFor(std::uint64_t block) {
+    if (block == hotBlock_) return hotSlot_;
+    if (auto it = map_.find(block); it != map_.end()) {
+        hotBlock_ = block;
+        hotSlot_ = it->second;
+        return it->second;
+    }
+    const std::size_t run = block == lastMissEnd_ ? kRun : 1;
+    if (next_ + run > kSlots) next_ = 0;
+    const int first = static_cast<int>(next_);
+    for (std::size_t i = 0; i < run; ++i) drop(first + static_cast<int>(i));
+    const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, block * kBlock);
+    if (got < 0) return -1;
+    for (std::size_t i = 0; i < run; ++i) {
+        const std::int64_t rest = got - static_cast<std::int64_t>(i * kBlock);
+        if (rest <= 0 && i > 0) break;
+        const int slot = first + static_cast<int>(i);
+        Slot& s = slots_[static_cast<std::size_t>(slot)];
+        s.block = block + i;
+        s.valid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rest, 0, kBlock));
+        map_[s.block] = slot;
+    }
+    next_ += run;
+    lastMissEnd_ = block + run;
+    hotBlock_ = block;
+    hotSlot_ = first;
+    return first;
+}
+
+std::int64_t BlockCache::read(std::uint64_t offset, char* out, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t block = at / kBlock;
+        const std::size_t inBlock = static_cast<std::size_t>(at % kBlock);
+        const int slot = slotFor(block);
+        if (slot < 0) return -1;
+        const std::uint32_t valid = slots_[static_cast<std::size_t>(slot)].valid;
+        if (inBlock >= valid) break;
+        const std::size_t n = std::min<std::size_t>(length - done, valid - inBlock);
+        std::memcpy(out + done, data(slot) + inBlock, n);
+        done += n;
+        if (valid < kBlock) break;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+void BlockCache::written(std::uint64_t offset, const char* bytes, std::size_t length) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t block = at / kBlock;
+        const std::size_t inBlock = static_cast<std::size_t>(at % kBlock);
+        const std::size_t n = std::min(length - done, kBlock - inBlock);
+        if (auto it = map_.find(block); it != map_.end()) {
+            Slot& s = slots_[static_cast<std::size_t>(it->second)];
+            if (inBlock <= s.valid) {
+                std::memcpy(data(it->second) + inBlock, bytes + done, n);
+                s.valid = static_cast<std::uint32_t>(std::max<std::size_t>(s.valid, inBlock + n));
+            } else {
+                drop(it->second);
+            }
+        }
+        done += n;
+    }
+}
+
+}  // namespace plat::table

@@ -1,0 +1,182 @@
+#include "platform/table/keyexpr.h"
+
+#include <cstring>
+
+#include "platform/error/error.h"
+#include "platform/table/dbf.h"
+#include "platform/table/dbfio.h"
+#include "platform/table/ntx.h"
+
+namespace plat::table {
+
+class KeyParser {
+public:
+    struct Refused {};
+
+    KeyParser(std::string_view text, const DbfFile& table, const std::string& ownAlias,
+              const KeyExpr::ForeignAlias& foreign)
+        : text_(text), table_(table), ownAlias_(ownAlias), foreign_(foreign) {}
+
+    KeyExpr run() {
+        KeyExpr e;
+        e.text_ = std::string(text_);
+        std::vector<KeyExpr::Item> items = sum();
+        skipBlanks();
+        if (pos_ != text_.size()) refuse();
+        const bool joined = items.size() > 1;
+        for (const auto& it : items) {
+            if (joined && it.part != KeyExpr::Part::Chars) refuse();
+            e.size_ += it.width;
+        }
+        switch (items.front().part) {
+            case KeyExpr::Part::Chars: e.type_ = 'C'; break;
+            case KeyExpr::Part::Date: e.type_ = 'D'; break;
+            case KeyExpr::Part::Number:
+                e.type_ = 'N';
+                e.dec_ = items.front().dec;
+                break;
+            case KeyExpr::Part::Logical: e.type_ = 'L'; break;
+        }
+        e.items_ = std::move(items);
+        return e;
+    }
+
+private:
+    [[noreturn]] void refuse() { throw Refused{}; }
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+    }
+    bool take(std::string_view token) {
+        skipBlanks();
+        if (text_.substr(pos_, token.size()) != token) return false;
+        pos_ += token.size();
+        return true;
+    }
+    std::string name() {
+        skipBlanks();
+        const std::size_t start = pos_;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                            (pos_ > start && c >= '0' && c <= '9');
+            if (!ok) break;
+            ++pos_;
+        }
+        if (pos_ == start) refuse();
+        return io::upper(text_.substr(start, pos_ - start));
+    }
+
+    std::vector<KeyExpr::Item> sum() {
+        std::vector<KeyExpr::Item> items = term();
+        while (take("+")) {
+            std::vector<KeyExpr::Item> more = term();
+            items.insert(items.end(), more.begin(), more.end());
+        }
+        return items;
+    }
+
+    std::vector<KeyExpr::Item> term() {
+        if (take("(")) {
+            std::vector<KeyExpr::Item> inner = sum();
+            if (!take(")")) refuse();
+            return inner;
+        }
+        std::string first = name();
+        if (take("(")) {
+            if (first != "DTOS") refuse();
+            std::vector<KeyExpr::Item> arg = sum();
+            if (!take(")") || arg.size() != 1 || arg[0].part != KeyExpr::Part::Date) refuse();
+            arg[0].part = KeyExpr::Part::Chars;  // same bytes, but a character key part now
+            return arg;
+        }
+        if (take("->")) {
+            if (first != "FIELD" && first != "_FIELD" && first != ownAlias_ && foreign_ && foreign_(first)) {
+                refuse();
+            }
+            first = name();
+        }
+        const int index = table_.fieldIndex(first);
+        if (index < 0) refuse();
+        const FieldInfo& f = table_.fields()[static_cast<std::size_t>(index)];
+        KeyExpr::Item item{KeyExpr::Part::Chars, index, f.width, 0};
+        switch (f.type) {
+            case 'C': break;
+            case 'D': item.part = KeyExpr::Part::Date; break;
+            case 'N':
+                item.part = KeyExpr::Part::Number;
+                item.dec = f.dec;
+                break;
+            case 'L': item.part = KeyExpr::Part::Logical; break;
+            default: refuse();  // memo fields make no keys
+        }
+        return {item};
+    }
+
+    std::string_view text_;
+    const DbfFile& table_;
+    const std::string& ownAlias_;
+    const KeyExpr::ForeignAlias& foreign_;
+    std::size_t pos_ = 0;
+};
+
+KeyExpr KeyExpr::parse(std::string_view text, const DbfFile& table, const std::string& ownAlias,
+                       const ForeignAlias& foreign, const std::filesystem::path& indexFile,
+                       const std::string& operation) {
+    std::optional<KeyExpr> e = tryParse(text, table, ownAlias, foreign);
+    if (!e) {
+        io::fail(gencode::kArgument, "Indexausdruck nicht unterstützt: " + std::string(text),
+                 indexFile, operation);
+    }
+    return std::move(*e);
+}
+
+std::optional<KeyExpr> KeyExpr::tryParse(std::string_view text, const DbfFile& table,
+                                         const std::string& ownAlias, const ForeignAlias& foreign) {
+    try {
+        return KeyParser(text, table, ownAlias, foreign).run();
+    } catch (const KeyParser::Refused&) {
+        return std::nullopt;
+    }
+}
+
+void KeyExpr::evaluate(const DbfFile& table, std::string& out) const {
+    out.clear();
+    const char* record = table.buffer();
+    const auto& fields = table.fields();
+    for (const Item& it : items_) {
+        const FieldInfo& f = fields[static_cast<std::size_t>(it.field)];
+        const char* p = record + f.offset;
+        switch (it.part) {
+            case Part::Chars:
+                if (f.type == 'D') {
+                    // DTOS: the stored digits when they are a valid date, else blanks.
+                    const Date d = Date::fromDtos(std::string_view(p, 8));
+                    if (d.empty()) {
+                        out.append(8, ' ');
+                    } else {
+                        out.append(p, 8);
+                    }
+                } else {
+                    out.append(p, static_cast<std::size_t>(it.width));
+                }
+                break;
+            case Part::Date: {
+                const Date d = Date::fromDtos(std::string_view(p, 8));
+                if (d.empty()) {
+                    out.append(8, ' ');
+                } else {
+                    out.append(p, 8);
+                }
+                break;
+            }
+            case Part::Number:
+                out += ntxNumericKey(DbfFile::decode(f, record).number(), it.width, it.dec);
+                break;
+            case Part::Logical:
+                out += DbfFile::decode(f, record).logical() ? 'T' : 'F';
+                break;
+        }
+    }
+}
+
+}  // namespace plat::table

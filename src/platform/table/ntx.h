@@ -1,0 +1,110 @@
+// ntx: one NTX index file, the B-tree of (key, record number) entries.
+//
+// Stands in for the NTX index half of the table engine. The files are the published NTX layout,
+// byte for byte, because the back office reads and writes the same files at the same time:
+// 1024-byte pages, a header page with the key expression, pages of items {left child, record
+// number, key bytes}, all numbers little-endian.
+//
+// Contract:
+//  - Keys are byte strings already encoded by the caller (character keys as stored, dates as
+//    DTOS text, numbers through ntxNumericKey()); this module knows nothing of records or fields.
+//    Index order is memcmp of the key bytes; equal keys are kept in record-number order by
+//    create() and insert().
+//  - A key handed in longer than keySize is cut, a shorter one is padded with blanks, except for
+//    seek(), where a shorter key is a prefix.
+//  - A damaged file (bad header, page out of range, a cycle in the tree, a truncated file) is
+//    reported through plat::raiseError naming the file (subsystem "DBFNTX", gencode::kCorrupt).
+//    If the handler answers Ignore, open() returns nullptr and a cursor call ends at eof.
+//  - Memory stays flat whatever the index size: pages go through a small cache.
+//  - Shared mode: another process may change the file at any time. Every seek/goTop/goBottom/
+//    gotoEntry re-reads the header and drops the cached pages when the file changed.
+//    REQUIRES: the caller holds the file lock (the table's lock) around insert/remove/flush on a
+//    shared index; this module takes no locks of its own.
+//  - flush() leaves a valid NTX on disk: pages first, header last. The destructor flushes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat::table {
+
+// What an index is built on. The file stores the expression, sizes and the unique flag, not the
+// type: an opened file reports keyType 'N' when it has key decimals, else 'C'; the caller, who
+// parses the expression, knows better.
+struct NtxSpec {
+    std::string keyExpr;  // e.g. "DTOS(DATUM)", at most 255 bytes
+    char keyType = 'C';   // 'C', 'N', 'D'
+    int keySize = 0;      // 1..256 bytes
+    int keyDec = 0;
+    bool unique = false;
+};
+
+class NtxFile {
+public:
+    enum class Mode { ReadOnly, Shared, Exclusive };
+
+    NtxFile(const NtxFile&) = delete;
+    NtxFile& operator=(const NtxFile&) = delete;
+    ~NtxFile();
+
+    // Opens and validates an index file. A file that cannot be opened or is damaged goes through
+    // raiseError naming the file; returns nullptr when the handler says Ignore.
+    static std::unique_ptr<NtxFile> open(const std::filesystem::path& path, Mode mode);
+
+    // Builds a new index file from (key, recno) pairs that `next` delivers in record order (it
+    // returns false at the end). Sorts (equal keys stay in record order), bulk-loads the tree,
+    // writes a temp file, fsyncs and renames it over `path`, then opens it exclusively.
+    // With spec.unique only the first entry of each key is kept.
+    static std::unique_ptr<NtxFile> create(
+        const std::filesystem::path& path, const NtxSpec& spec,
+        const std::function<bool(std::string& key, std::uint32_t& recno)>& next);
+
+    const NtxSpec& spec() const;
+    const std::filesystem::path& path() const;
+
+    // Cursor over the entries in index order.
+    // Lands on the first entry whose key (its first key.size() bytes) is >= key. Returns true when
+    // that entry's prefix equals key. Not found and !soft leaves the cursor at eof.
+    bool seek(std::string_view key, bool soft);
+    // Positions on exactly that entry (to resync after a goto); false (and eof) when it is absent.
+    bool gotoEntry(std::string_view key, std::uint32_t recno);
+    void goTop();
+    void goBottom();
+    // Moves n entries (negative: backwards) and returns how many it moved. Running past the last
+    // entry leaves eof; running before the first stays on the first with bof set.
+    std::int64_t skip(std::int64_t n);
+    bool eof() const;
+    bool bof() const;
+    std::uint32_t recno() const;  // 0 at eof
+    std::string_view key() const;  // empty at eof
+    // 1-based position of the current entry in index order (0 at eof). Counts entries, so it
+    // costs a walk over the pages before the cursor.
+    std::uint32_t keyNo() const;
+    std::uint32_t keyCount() const;
+
+    // Adds an entry, splitting pages as needed. A unique index ignores a key that is present.
+    // The cursor position afterwards is undefined until the next seek or go.
+    void insert(std::string_view key, std::uint32_t recno);
+    // Removes exactly that entry; true when it was there.
+    bool remove(std::string_view key, std::uint32_t recno);
+    // Writes changed pages, then the header; the file on disk is then a valid NTX.
+    void flush();
+
+    class Impl;
+
+private:
+    explicit NtxFile(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The NTX key text of a number for a field N(width, dec): the STR(value, width, dec) text
+// (right-aligned, blanks in front); a negative number's text is transformed so that memcmp order
+// is numeric order (the exact rule is documented at the definition). A value too wide for the
+// field gives width '*'s, as STR() does.
+std::string ntxNumericKey(double value, int width, int dec);
+
+}  // namespace plat::table

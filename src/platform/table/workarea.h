@@ -1,0 +1,193 @@
+// workarea: numbered work areas, each a table with its NTX orders and a record position.
+//
+// Stands in for the runtime's work areas (see table.h for the whole module's contract and the
+// runtime-named functions). Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/table/dbf.h"
+#include "platform/table/keyexpr.h"
+#include "platform/value/value.h"
+
+namespace plat::table {
+
+class NtxFile;
+class Workspace;
+
+class WorkArea {
+public:
+    WorkArea(Workspace& owner, int number);
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
+    ~WorkArea();
+
+    int number() const { return number_; }
+    bool used() const { return table_ != nullptr; }
+    const std::string& alias() const { return alias_; }
+    // REQUIRES: used().
+    DbfFile& table() { return *table_; }
+
+    // Commits and closes the table and its orders; nothing happens when the area is unused.
+    void close();
+
+    // Position. At end of file recno() is lastRec() + 1 and the fields read blank; bof() is set
+    // when a backward move ran before the first record (which is then current).
+    void goTop();
+    void goBottom();
+    void goTo(std::uint32_t recno);
+    void skip(std::int64_t n = 1);
+    // A browse's skip: moves up to n records (negative: backwards) without leaving the table and
+    // returns how many it moved.
+    std::int64_t skipper(std::int64_t n);
+    // Seeks in the controlling order. A text shorter than the key is a prefix. Found: on the first
+    // matching entry. Not found: soft lands on the first key above (or end of file), otherwise at
+    // end of file. A date seeks its DTOS text, a number its NTX numeric key.
+    bool seek(const Value& key, bool soft = false);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool found() const { return found_; }
+    std::uint32_t recno() const { return recno_; }
+    std::uint32_t lastRec();  // the record count (re-read while shared)
+    // Position in the controlling order (1-based; 0 at end of file); the record number without one.
+    std::uint32_t keyNo();
+
+    // Fields: numbers are 1-based; names are case-insensitive. A bad number or name, or a value
+    // of the wrong type, goes through raiseError.
+    int fieldCount() const;
+    std::string fieldName(int n) const;
+    int fieldPos(std::string_view name) const;  // 0 when absent
+    Value fieldGet(int n);
+    Value fieldGet(std::string_view name);
+    void fieldPut(int n, const Value& value);
+    void fieldPut(std::string_view name, const Value& value);
+
+    // Records. The orders follow every change: a record's keys are updated when it is written
+    // (on any move, commit or close).
+    void append();
+    void deleteRecord();
+    void recall();
+    bool deleted() const;
+    void pack();  // REQUIRES: exclusive; rebuilds the orders
+    void zap();   // REQUIRES: exclusive; empties the orders
+    void commit();
+
+    // Orders.
+    // Opens index files as orders (appended after the open ones); the first becomes controlling
+    // when none was; goes to the top.
+    void setIndex(const std::vector<std::filesystem::path>& files);
+    void clearIndex();
+    // Builds an index file from a key expression over every record (deleted ones too), calling
+    // `onRecord` with each record number first; closes the open orders and makes the new file
+    // order 1, then goes to the top.
+    void createIndex(const std::filesystem::path& file, std::string_view keyExpr,
+                     const std::function<void(std::uint32_t recno)>& onRecord = {},
+                     bool unique = false);
+    int orderCount() const { return static_cast<int>(orders_.size()); }
+    int order() const { return active_; }  // 0 = record order
+    void setOrder(int n);                  // 0 switches to record order
+    std::string indexKey(int n = 0) const;  // the key expression of order n (0: controlling)
+
+    // Locks (lock.h); never wait. rlock() adds to the held record locks.
+    bool rlock(std::uint32_t recno = 0);  // 0: the current record
+    bool flock();
+    void unlock();
+    void unlock(std::uint32_t recno);
+
+    // Copies the records that `condition` selects (evaluated with this area on each record, in
+    // the controlling order; empty: all) into a new table file of the same structure. Deleted
+    // flags and memo texts go along; the position is restored.
+    void exportTo(const std::filesystem::path& file, const std::function<bool()>& condition);
+    // Appends every record of a table file (record order), field by field by name; the orders
+    // follow. Ends on the last record appended.
+    void importFrom(const std::filesystem::path& file);
+
+private:
+    friend class Workspace;
+    struct Order;
+
+    void open(std::unique_ptr<DbfFile> table, std::string alias);
+    [[noreturn]] void fail(int genCode, const std::string& description, const std::string& op) const;
+    void requireUsed(const std::string& op) const;
+    const KeyExpr& keyOf(Order& order, const std::string& op);
+    NtxFile& ntx();
+    KeyExpr::ForeignAlias foreignCheck() const;
+    void flushRecord();
+    void beginChange();
+    void loadRecord(std::uint32_t recno);
+    void setEof();
+    void fromIndex();
+    void sync();
+    std::string seekKey(Order& order, const Value& key);
+    void rebuildOrders();
+    int fieldIndex(int n, const std::string& op) const;
+
+    Workspace& owner_;
+    int number_;
+    std::unique_ptr<DbfFile> table_;
+    std::string alias_;
+    std::vector<Order> orders_;
+    int active_ = 0;
+    std::uint32_t recno_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool found_ = false;
+    bool synced_ = false;       // the controlling order's cursor stands on the current record
+    bool changing_ = false;     // the record buffer differs from the file: old keys are held
+    bool appended_ = false;     // the current record is new: its keys go in when it is written
+    std::vector<std::string> oldKeys_;
+};
+
+class Workspace {
+public:
+    static constexpr int kAreas = 255;
+
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace();
+
+    // Opens a table in the selected area (closing what it held) under `alias` (empty: the file's
+    // name without extension, upper case). When another program keeps us out (it holds the file
+    // exclusively, or we ask for exclusive use of a file in use), returns false with netErr()
+    // set and the area empty. A missing or damaged file, or an alias in use in another area, goes
+    // through raiseError.
+    bool use(const std::filesystem::path& file, std::string_view alias, OpenMode mode);
+    bool netErr() const { return netErr_; }
+
+    // Area 0 selects the lowest unused area.
+    void select(int area);
+    // Selects the area of an alias; false (selection unchanged) when no area has it.
+    bool select(std::string_view alias);
+    int selected() const { return selected_; }
+    int areaOf(std::string_view alias) const;  // 0 when no area has it
+    WorkArea& current() { return area(selected_); }
+    WorkArea& area(int n);
+    WorkArea* find(std::string_view alias);
+
+    void closeAll();
+    // Closes every area except `keep` (the branch registry's area 10 survives every reopening).
+    void closeAllExcept(int keep);
+    void commitAll();
+
+    // ALIAS->FIELD.
+    Value fieldGet(std::string_view alias, std::string_view field);
+    void fieldPut(std::string_view alias, std::string_view field, const Value& value);
+
+private:
+    std::vector<std::unique_ptr<WorkArea>> areas_;
+    int selected_ = 1;
+    bool netErr_ = false;
+};
+
+// The program's one set of work areas.
+Workspace& workspace();
+
+}  // namespace plat::table
