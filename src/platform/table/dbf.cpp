@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +16,7 @@
 #include "platform/table/dbfio.h"
 #include "platform/table/dbt.h"
 #include "platform/table/lock.h"
+#include "platform/value/runtime.h"
 
 namespace plat::table {
 namespace {
@@ -24,47 +25,6 @@ constexpr unsigned char kFieldEnd = 0x0D;
 constexpr char kEofMark = 0x1A;
 constexpr int kMaxNumericWidth = 20;
 constexpr std::size_t kMaxFields = 2046;  // what a 16-bit header length can describe
-
-// The text of a number for a field N(width, dec): rounded half away from zero on its decimal
-// value (the shortest text that reads back as the double, so 0.945 is the decimal 0.945), right
-// aligned. Empty when it does not fit.
-std::string numberText(double value, int width, int dec) {
-    if (!std::isfinite(value)) return {};
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    std::string digits(buf, res.ptr);
-    std::string ip = digits, fp;
-    if (const auto dot = digits.find('.'); dot != std::string::npos) {
-        ip = digits.substr(0, dot);
-        fp = digits.substr(dot + 1);
-    }
-    const auto d = static_cast<std::size_t>(dec);
-    if (fp.size() > d) {
-        const bool up = fp[d] >= '5';
-        fp.resize(d);
-        if (up) {
-            std::string all = ip + fp;
-            int i = static_cast<int>(all.size()) - 1;
-            for (; i >= 0; --i) {
-                if (all[static_cast<std::size_t>(i)] == '9') {
-                    all[static_cast<std::size_t>(i)] = '0';
-                } else {
-                    ++all[static_cast<std::size_t>(i)];
-                    break;
-                }
-            }
-            if (i < 0) all.insert(all.begin(), '1');
-            ip = all.substr(0, all.size() - d);
-            fp = all.substr(all.size() - d);
-        }
-    } else {
-        fp.append(d - fp.size(), '0');
-    }
-    const bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
-    std::string text = (value < 0 && !zero ? "-" : "") + ip + (d > 0 ? "." + fp : "");
-    if (text.size() > static_cast<std::size_t>(width)) return {};
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
 
 double parseNumber(const char* p, std::size_t n) {
     std::size_t b = 0;
@@ -376,23 +336,17 @@ void DbfFile::put(int field, const Value& value) {
         }
         case 'N': {
             if (!value.isNumber()) typeError();
-            const std::string t = numberText(value.number(), f.width, f.dec);
-            if (t.empty()) {
+            // Rounded half away from zero on the decimal value, as STR() does.
+            const std::optional<std::string> t = formatFixed(value.number(), f.width, f.dec);
+            if (!t) {
                 fail(gencode::kArgument, "Zahl passt nicht in die Feldbreite von " + f.name, "FIELDPUT");
             }
-            std::memcpy(p, t.data(), w);
+            std::memcpy(p, t->data(), w);
             break;
         }
         case 'D': {
             if (!value.isDate()) typeError();
-            const Date d = value.date();
-            if (d.empty()) {
-                std::memset(p, ' ', 8);
-            } else {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-                std::memcpy(p, buf, 8);
-            }
+            std::memcpy(p, DTOS(value.date()).data(), 8);
             break;
         }
         case 'L':

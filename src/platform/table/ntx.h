@@ -44,7 +44,7 @@ struct NtxSpec {
 };
 
 class NtxFile {
-public:
+  public:
     enum class Mode { ReadOnly, Shared, Exclusive };
 
     NtxFile(const NtxFile&) = delete;
@@ -74,12 +74,13 @@ public:
     bool gotoEntry(std::string_view key, std::uint32_t recno);
     void goTop();
     void goBottom();
-    // Moves n entries (negative: backwards) and returns how many it moved. Running past the last
-    // entry leaves eof; running before the first stays on the first with bof set.
+    // Moves n entries (negative: backwards) and returns the signed number of entries moved.
+    // Running past the last entry leaves eof (that step is not counted); running before the first
+    // stays on the first with bof set. From eof, a step back lands on the last entry.
     std::int64_t skip(std::int64_t n);
     bool eof() const;
     bool bof() const;
-    std::uint32_t recno() const;  // 0 at eof
+    std::uint32_t recno() const;   // 0 at eof
     std::string_view key() const;  // empty at eof
     // 1-based position of the current entry in index order (0 at eof). Counts entries, so it
     // costs a walk over the pages before the cursor.
@@ -96,7 +97,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     explicit NtxFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -5,6 +5,7 @@
 #include "platform/error/error.h"
 #include "platform/table/dbfio.h"
 #include "platform/table/ntx.h"
+#include "platform/value/runtime.h"
 
 namespace plat::table {
 
@@ -321,14 +322,9 @@ std::string WorkArea::seekKey(Order& order, const Value& key) {
         case Kind::Text:
             if (type == 'N' || type == 'L') mismatch();
             return key.text().substr(0, static_cast<std::size_t>(size));
-        case Kind::Date: {
+        case Kind::Date:
             if (type != 'D') mismatch();
-            const Date d = key.date();
-            if (d.empty()) return std::string(8, ' ');
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
-            return buf;
-        }
+            return DTOS(key.date());
         case Kind::Number:
             if (type != 'N') mismatch();
             return ntxNumericKey(key.number(), size, dec);
@@ -521,6 +517,8 @@ void WorkArea::createIndex(const std::filesystem::path& file, std::string_view k
     active_ = 1;
     goTop();
 }
+
+int WorkArea::orderCount() const { return static_cast<int>(orders_.size()); }
 
 void WorkArea::setOrder(int n) {
     requireUsed("ORDSETFOCUS");

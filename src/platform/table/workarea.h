@@ -90,7 +90,7 @@ public:
     void createIndex(const std::filesystem::path& file, std::string_view keyExpr,
                      const std::function<void(std::uint32_t recno)>& onRecord = {},
                      bool unique = false);
-    int orderCount() const { return static_cast<int>(orders_.size()); }
+    int orderCount() const;
     int order() const { return active_; }  // 0 = record order
     void setOrder(int n);                  // 0 switches to record order
     std::string indexKey(int n = 0) const;  // the key expression of order n (0: controlling)

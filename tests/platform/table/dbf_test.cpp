@@ -1,0 +1,469 @@
+// The DBF/DBT files: layout on disk, values in and out, damage, shared readers, pack and zap.
+#include "platform/table/dbf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/table/dbt.h"
+#include "platform/table/dbf_testutil.h"
+
+namespace plat::table {
+namespace {
+
+using testing::raised;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::vector<FieldSpec> kJournal = {
+    {"kdat", 'D', 8, 0},   {"ArtNr", 'C', 13, 0}, {"PREIS", 'N', 10, 2},
+    {"STINK", 'L', 1, 0},  {"ANZAL", 'N', 10, 0}, {"NOTIZ", 'M', 10, 0},
+};
+
+std::uint32_t le32(const std::string& s, std::size_t at) {
+    return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8 |
+           static_cast<unsigned char>(s[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+TEST(DbfFile, CreateWritesTheDbaseThreeLayout) {
+    TempDir dir;
+    DbfFile::create(dir / "J.DBF", kJournal);
+    const std::string b = readFile(dir / "J.DBF");
+    const std::size_t hl = 32 + 32 * kJournal.size() + 1;
+    ASSERT_EQ(b.size(), hl + 1);
+    EXPECT_EQ(static_cast<unsigned char>(b[0]), 0x83);  // with memo
+    const Date t = today();
+    EXPECT_EQ(static_cast<unsigned char>(b[1]), t.year() - 1900);
+    EXPECT_EQ(b[2], t.month());
+    EXPECT_EQ(b[3], t.day());
+    EXPECT_EQ(le32(b, 4), 0u);
+    EXPECT_EQ(static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8, hl);
+    EXPECT_EQ(static_cast<unsigned char>(b[10]) | static_cast<unsigned char>(b[11]) << 8,
+              1 + 8 + 13 + 10 + 1 + 10 + 10);
+    EXPECT_EQ(std::string(b.data() + 32, 11), std::string("KDAT\0\0\0\0\0\0\0", 11));
+    EXPECT_EQ(b[32 + 11], 'D');
+    EXPECT_EQ(std::string(b.data() + 64, 5), "ARTNR");
+    EXPECT_EQ(b[96 + 16], 10);  // PREIS width
+    EXPECT_EQ(b[96 + 17], 2);   // and decimals
+    EXPECT_EQ(b[hl - 1], 0x0D);
+    EXPECT_EQ(b[hl], 0x1A);
+    const std::string dbt = readFile(dir / "J.DBT");
+    ASSERT_EQ(dbt.size(), 512u);
+    EXPECT_EQ(le32(dbt, 0), 1u);
+
+    DbfFile::create(dir / "plain.dbf", {{"A", 'C', 300, 0}});
+    const std::string p = readFile(dir / "plain.dbf");
+    EXPECT_EQ(p[0], 0x03);
+    EXPECT_EQ(static_cast<unsigned char>(p[32 + 16]), 300 % 256);  // wide C: high byte in decimals
+    EXPECT_EQ(p[32 + 17], 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain.dbt"));
+    auto t2 = DbfFile::open(dir / "plain.dbf", OpenMode::Exclusive);
+    EXPECT_EQ(t2->fields()[0].width, 300);
+}
+
+TEST(DbfFile, CreateRefusesBadStructures) {
+    TempDir dir;
+    const std::vector<std::vector<FieldSpec>> bad = {
+        {},
+        {{"NAMEISELEVEN", 'C', 5, 0}},
+        {{"A B", 'C', 5, 0}},
+        {{"1A", 'C', 5, 0}},
+        {{"A", 'C', 5, 0}, {"a", 'N', 5, 0}},
+        {{"A", 'X', 5, 0}},
+        {{"A", 'C', 0, 0}},
+        {{"A", 'N', 21, 0}},
+        {{"A", 'N', 5, 4}},
+    };
+    for (const auto& fields : bad) {
+        const ErrorInfo e = raised([&] { DbfFile::create(dir / "B.DBF", fields); });
+        EXPECT_EQ(e.genCode, gencode::kCreate) << (fields.empty() ? "" : fields[0].name);
+        EXPECT_NE(e.filename.find("B.DBF"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "B.DBF"));
+}
+
+TEST(DbfFile, ValuesGoInAndComeBackAsTheFieldHoldsThem) {
+    TempDir dir;
+    DbfFile::create(dir / "V.DBF", {{"C5", 'C', 5, 0},
+                                    {"N102", 'N', 10, 2},
+                                    {"N50", 'N', 5, 0},
+                                    {"N31", 'N', 3, 1},
+                                    {"D", 'D', 8, 0},
+                                    {"L", 'L', 1, 0}});
+    auto t = DbfFile::open(dir / "V.DBF", OpenMode::Exclusive);
+    t->append();
+    struct Case {
+        int field;
+        Value in;
+        std::string stored;
+        Value out;
+    };
+    const std::vector<Case> cases = {
+        {0, Value("ab"), "ab   ", Value("ab   ")},
+        {0, Value("abcdefg"), "abcde", Value("abcde")},
+        {0, Value(""), "     ", Value("     ")},
+        {1, Value(0.945), "      0.95", Value(0.95)},  // the decimal value, not the binary one
+        {1, Value(-0.945), "     -0.95", Value(-0.95)},
+        {1, Value(1.005), "      1.01", Value(1.01)},
+        {1, Value(99.995), "    100.00", Value(100.0)},
+        {1, Value(-0.001), "      0.00", Value(0.0)},
+        {1, Value(1234567.891), "1234567.89", Value(1234567.89)},
+        {2, Value(2.5), "    3", Value(3.0)},
+        {2, Value(-2.5), "   -3", Value(-3.0)},
+        {2, Value(99999.4), "99999", Value(99999.0)},
+        {3, Value(0.05), "0.1", Value(0.1)},
+        {4, Value(Date::fromYmd(2024, 2, 29)), "20240229", Value(Date::fromYmd(2024, 2, 29))},
+        {4, Value(Date()), "        ", Value(Date())},
+        {5, Value(true), "T", Value(true)},
+        {5, Value(false), "F", Value(false)},
+    };
+    for (const Case& c : cases) {
+        t->put(c.field, c.in);
+        EXPECT_EQ(std::string(t->raw(c.field)), c.stored) << c.stored;
+        t->flush();
+        t->load(1);
+        EXPECT_EQ(t->get(c.field), c.out) << c.stored;
+    }
+    // Too wide, or of another type: refused, and the field keeps its value.
+    struct Bad {
+        int field;
+        Value in;
+    };
+    for (const Bad& b : std::vector<Bad>{{1, Value(12345678.9)},
+                                         {2, Value(-99999.0)},
+                                         {2, Value(1e300)},
+                                         {0, Value(1.0)},
+                                         {1, Value("1")},
+                                         {4, Value("20240101")},
+                                         {5, Value()}}) {
+        const std::string before(t->raw(b.field));
+        EXPECT_EQ(raised([&] { t->put(b.field, b.in); }).genCode, gencode::kArgument);
+        EXPECT_EQ(std::string(t->raw(b.field)), before);
+    }
+}
+
+TEST(DbfFile, ReadsWhatOtherWritersLeaveInFields) {
+    TempDir dir;
+    DbfFile::create(dir / "R.DBF", {{"N", 'N', 6, 2}, {"L", 'L', 1, 0}, {"D", 'D', 8, 0}});
+    struct Case {
+        std::string record;  // flag byte + fields
+        double n;
+        bool l;
+        Date d;
+    };
+    const std::vector<Case> cases = {
+        {"   1.50T20231231", 1.5, true, Date::fromYmd(2023, 12, 31)},
+        {"       y        ", 0, true, Date()},
+        {"  -3   t20230230", -3, true, Date()},  // no such day: the empty date
+        {"*******?2023123 ", 0, false, Date()},
+        {"   +.5 N00000000", 0.5, false, Date()},
+        {" 12abc  ", 12, false, Date()},
+    };
+    for (const Case& c : cases) {
+        std::string rec = c.record;
+        rec.resize(16, ' ');
+        const FieldInfo n{"N", 'N', 6, 2, 1}, l{"L", 'L', 1, 0, 7}, d{"D", 'D', 8, 0, 8};
+        EXPECT_EQ(DbfFile::decode(n, rec.data()).number(), c.n) << c.record;
+        EXPECT_EQ(DbfFile::decode(l, rec.data()).logical(), c.l) << c.record;
+        EXPECT_EQ(DbfFile::decode(d, rec.data()).date(), c.d) << c.record;
+    }
+}
+
+// A valid two-field header; tests break one thing at a time.
+std::string header(std::uint32_t count, std::uint16_t recordLength = 1 + 4 + 3) {
+    std::string h(32 + 64 + 1, '\0');
+    h[0] = 0x03;
+    h[1] = 124;
+    h[2] = 1;
+    h[3] = 2;
+    std::memcpy(h.data() + 4, &count, 4);
+    const std::uint16_t hl = static_cast<std::uint16_t>(h.size());
+    std::memcpy(h.data() + 8, &hl, 2);
+    std::memcpy(h.data() + 10, &recordLength, 2);
+    std::memcpy(h.data() + 32, "NAME", 4);
+    h[32 + 11] = 'C';
+    h[32 + 16] = 4;
+    std::memcpy(h.data() + 64, "NUM", 3);
+    h[64 + 11] = 'N';
+    h[64 + 16] = 3;
+    h[96] = 0x0D;
+    return h;
+}
+
+TEST(DbfFile, DamagedHeadersAreReportedWithTheFileName) {
+    TempDir dir;
+    const std::string records = " abcd  1 efgh  2\x1A";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty file", ""});
+    cases.push_back({"header cut", header(2).substr(0, 20)});
+    cases.push_back({"descriptors cut", header(2).substr(0, 70)});
+    {
+        std::string h = header(2);
+        h[0] = 0x30;  // Visual FoxPro
+        cases.push_back({"version", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[8] = static_cast<char>(h.size() + 5);  // length not 32 per field + 33
+        cases.push_back({"header length", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[8] = static_cast<char>(h.size() + 32);  // one field more than described
+        h += std::string(32, '\0');
+        cases.push_back({"field count", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[96] = ' ';  // terminator missing
+        cases.push_back({"terminator", h + records});
+    }
+    cases.push_back({"record length", header(2, 9) + records});
+    {
+        std::string h = header(2);
+        h[32 + 11] = 'X';
+        cases.push_back({"field type", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[64 + 16] = 0;  // N of width 0
+        h[10] = 5;
+        cases.push_back({"field width", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[64 + 17] = 3;  // 3 decimals in N(3)
+        cases.push_back({"decimals", h + records});
+    }
+    {
+        std::string h = header(2);
+        h[32] = '\0';  // no name
+        cases.push_back({"field name", h + records});
+    }
+    for (const Case& c : cases) {
+        writeFile(dir / "BAD.DBF", c.bytes);
+        for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+            const ErrorInfo e = raised([&] { DbfFile::open(dir / "BAD.DBF", mode); });
+            EXPECT_EQ(e.genCode, gencode::kCorrupt) << c.what;
+            EXPECT_EQ(e.subsystem, "DBFNTX");
+            EXPECT_EQ(e.filename, (dir / "BAD.DBF").string()) << c.what;
+            EXPECT_FALSE(e.description.empty());
+        }
+    }
+    // The filler byte some writers put after the terminator is no damage.
+    std::string h = header(2);
+    h[8] = static_cast<char>(h.size() + 1);
+    writeFile(dir / "OK.DBF", h + '\0' + records);
+    auto t = DbfFile::open(dir / "OK.DBF", OpenMode::Shared);
+    ASSERT_EQ(t->recordCount(), 2u);
+    t->load(2);
+    EXPECT_EQ(t->get(0), Value("efgh"));
+}
+
+TEST(DbfFile, ACountBeyondTheFileReadsOnlyWhatIsThere) {
+    TempDir dir;
+    // Five records claimed, two and a half present.
+    writeFile(dir / "T.DBF", header(5) + " abcd  1 efgh  2 ij");
+    auto shared = DbfFile::open(dir / "T.DBF", OpenMode::Shared);
+    EXPECT_EQ(shared->recordCount(), 2u);
+    EXPECT_TRUE(shared->load(2));
+    EXPECT_FALSE(shared->load(3));
+    EXPECT_EQ(shared->get(0), Value("    "));
+    shared.reset();
+
+    // Exclusive: nobody is appending, so it is damage; Ignore reads what is there.
+    EXPECT_EQ(raised([&] { DbfFile::open(dir / "T.DBF", OpenMode::Exclusive); }).genCode,
+              gencode::kCorrupt);
+    testing::ScopedHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    auto t = DbfFile::open(dir / "T.DBF", OpenMode::Exclusive);
+    EXPECT_EQ(t->recordCount(), 2u);
+    // An append goes after the last whole record and repairs the count.
+    EXPECT_EQ(t->append(), 3u);
+    t->commit();
+    const std::string b = readFile(dir / "T.DBF");
+    EXPECT_EQ(le32(b, 4), 3u);
+    EXPECT_EQ(b.size(), 97u + 3 * 8 + 1);
+    EXPECT_EQ(b.back(), 0x1A);
+}
+
+TEST(DbfFile, SharedReaderSeesAppendsAndChangedRecords) {
+    TempDir dir;
+    DbfFile::create(dir / "S.DBF", {{"A", 'C', 4, 0}});
+    auto writer = DbfFile::open(dir / "S.DBF", OpenMode::Shared);
+    auto reader = DbfFile::open(dir / "S.DBF", OpenMode::Shared);
+    writer->append();
+    writer->put(0, Value("one"));
+    writer->flush();
+    EXPECT_EQ(reader->recordCount(), 1u);
+    ASSERT_TRUE(reader->load(1));
+    EXPECT_EQ(reader->get(0), Value("one "));
+
+    // Record 1 rewritten and a record appended: the header changed, so the cached block goes.
+    writer->load(1);
+    writer->put(0, Value("ONE"));
+    writer->append();
+    writer->put(0, Value("two"));
+    writer->flush();
+    // Loading past the known count re-reads the header.
+    ASSERT_TRUE(reader->load(2));
+    EXPECT_EQ(reader->get(0), Value("two "));
+    reader->load(1);
+    EXPECT_EQ(reader->get(0), Value("ONE "));
+}
+
+TEST(DbfFile, HeaderDateAndEndMarkFollowWrites) {
+    TempDir dir;
+    DbfFile::create(dir / "H.DBF", {{"A", 'C', 2, 0}});
+    std::string b = readFile(dir / "H.DBF");
+    b[1] = 80;  // 1980-01-01
+    b[2] = 1;
+    b[3] = 1;
+    writeFile(dir / "H.DBF", b);
+    {
+        auto t = DbfFile::open(dir / "H.DBF", OpenMode::Exclusive);
+        for (const char* v : {"a", "b", "c"}) {
+            t->append();
+            t->put(0, Value(v));
+        }
+    }
+    b = readFile(dir / "H.DBF");
+    const Date d = today();
+    EXPECT_EQ(static_cast<unsigned char>(b[1]), d.year() - 1900);
+    EXPECT_EQ(b[2], d.month());
+    EXPECT_EQ(b[3], d.day());
+    EXPECT_EQ(le32(b, 4), 3u);
+    EXPECT_EQ(b.substr(65), " a  b  c \x1A");
+}
+
+TEST(DbfFile, PackAndZapNeedExclusiveUse) {
+    TempDir dir;
+    DbfFile::create(dir / "P.DBF", {{"A", 'C', 1, 0}, {"M", 'M', 10, 0}});
+    {
+        auto t = DbfFile::open(dir / "P.DBF", OpenMode::Exclusive);
+        for (const char* v : {"a", "b", "c", "d", "e"}) {
+            t->append();
+            t->put(0, Value(v));
+            t->put(1, Value(std::string("memo ") + v));
+        }
+        for (std::uint32_t r : {1u, 3u, 4u}) {
+            t->load(r);
+            t->setDeleted(true);
+        }
+        t->pack();
+        ASSERT_EQ(t->recordCount(), 2u);
+        t->load(1);
+        EXPECT_EQ(t->get(0), Value("b"));
+        EXPECT_EQ(t->get(1), Value("memo b"));
+        t->load(2);
+        EXPECT_EQ(t->get(0), Value("e"));
+        EXPECT_EQ(t->get(1), Value("memo e"));
+    }
+    std::string b = readFile(dir / "P.DBF");
+    const std::size_t hl = 32 + 64 + 1;
+    EXPECT_EQ(b.size(), hl + 2 * 12 + 1);
+    EXPECT_EQ(b.back(), 0x1A);
+
+    auto shared = DbfFile::open(dir / "P.DBF", OpenMode::Shared);
+    EXPECT_EQ(raised([&] { shared->pack(); }).genCode, gencode::kLock);
+    EXPECT_EQ(raised([&] { shared->zap(); }).genCode, gencode::kLock);
+    shared.reset();
+
+    auto t = DbfFile::open(dir / "P.DBF", OpenMode::Exclusive);
+    t->zap();
+    EXPECT_EQ(t->recordCount(), 0u);
+    t.reset();
+    b = readFile(dir / "P.DBF");
+    EXPECT_EQ(b.size(), hl + 1);
+    EXPECT_EQ(le32(b, 4), 0u);
+    EXPECT_EQ(readFile(dir / "P.DBT").size(), 512u);
+}
+
+TEST(DbfFile, MemosLiveInTheDbt) {
+    TempDir dir;
+    DbfFile::create(dir / "M.DBF", {{"M", 'M', 10, 0}});
+    auto t = DbfFile::open(dir / "M.DBF", OpenMode::Exclusive);
+    t->append();
+    EXPECT_EQ(t->get(0), Value(""));
+    const std::string long1(700, 'x');
+    t->put(0, Value(long1));  // two blocks, from block 1
+    EXPECT_EQ(std::string(t->raw(0)), "         1");
+    t->put(0, Value("short"));  // fits the old blocks: stays
+    EXPECT_EQ(std::string(t->raw(0)), "         1");
+    t->put(0, Value(std::string(1100, 'y')));  // does not: goes to the end
+    EXPECT_EQ(std::string(t->raw(0)), "         3");
+    t->flush();
+    t->load(1);
+    EXPECT_EQ(t->get(0), Value(std::string(1100, 'y')));
+    t->put(0, Value(""));
+    EXPECT_EQ(std::string(t->raw(0)), "          ");
+    EXPECT_EQ(raised([&] { t->put(0, Value(std::string("a\x1A" "b"))); }).genCode,
+              gencode::kArgument);
+    t->flush();
+    t.reset();
+    const std::string dbt = readFile(dir / "M.DBT");
+    EXPECT_EQ(dbt.size(), 512u * 6);
+    EXPECT_EQ(le32(dbt, 0), 6u);
+    EXPECT_EQ(dbt.substr(3 * 512 + 1100, 2), "\x1A\x1A");
+
+    // Damage: a block past the end, a memo without its end mark, no DBT at all.
+    auto r = DbfFile::open(dir / "M.DBF", OpenMode::Exclusive);
+    r->load(1);
+    std::string rec = " " + std::string("        99");
+    std::string b = readFile(dir / "M.DBF");
+    b.replace(32 + 32 + 1, 11, rec);
+    r.reset();
+    writeFile(dir / "M.DBF", b);
+    r = DbfFile::open(dir / "M.DBF", OpenMode::Exclusive);
+    r->load(1);
+    ErrorInfo e = raised([&] { r->get(0); });
+    EXPECT_EQ(e.genCode, gencode::kCorrupt);
+    EXPECT_EQ(e.filename, (dir / "M.DBT").string());
+    r.reset();
+    b.replace(32 + 32 + 1, 11, " " + std::string("         5"));
+    writeFile(dir / "M.DBF", b);
+    writeFile(dir / "M.DBT", readFile(dir / "M.DBT").substr(0, 5 * 512) + "no end");
+    r = DbfFile::open(dir / "M.DBF", OpenMode::Exclusive);
+    r->load(1);
+    EXPECT_EQ(raised([&] { r->get(0); }).genCode, gencode::kCorrupt);
+    r.reset();
+    std::filesystem::remove(dir / "M.DBT");
+    e = raised([&] { DbfFile::open(dir / "M.DBF", OpenMode::Shared); });
+    EXPECT_EQ(e.genCode, gencode::kOpen);
+}
+
+TEST(DbfFile, MemoFileNameFollowsTheTablesCase) {
+    TempDir dir;
+    EXPECT_EQ(DbtFile::pathFor(dir / "a.dbf"), dir / "a.dbt");
+    EXPECT_EQ(DbtFile::pathFor(dir / "A.DBF"), dir / "A.DBT");
+    writeFile(dir / "b.Dbt", "");
+    EXPECT_EQ(DbtFile::pathFor(dir / "B.DBF"), dir / "b.Dbt");
+}
+
+TEST(DbfFile, AReadOnlyFileOpensForReading) {
+    TempDir dir;
+    DbfFile::create(dir / "RO.DBF", {{"A", 'C', 1, 0}});
+    EXPECT_FALSE(DbfFile::open(dir / "RO.DBF", OpenMode::ReadOnly)->writable());
+    std::filesystem::permissions(dir / "RO.DBF", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read);
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    auto t = DbfFile::open(dir / "RO.DBF", OpenMode::Exclusive);
+    EXPECT_FALSE(t->writable());
+    EXPECT_EQ(raised([&] { t->append(); }).genCode, gencode::kWrite);
+}
+
+TEST(DbfFile, MissingFileIsAnOpenError) {
+    TempDir dir;
+    const ErrorInfo e = raised([&] { DbfFile::open(dir / "NONE.DBF", OpenMode::Shared); });
+    EXPECT_EQ(e.genCode, gencode::kOpen);
+    EXPECT_EQ(e.filename, (dir / "NONE.DBF").string());
+    EXPECT_EQ(e.osCode, ENOENT);
+}
+
+}  // namespace
+}  // namespace plat::table

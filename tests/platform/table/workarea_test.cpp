@@ -1,0 +1,488 @@
+// Work areas: positions, seeks, orders kept valid, export/import, areas and aliases.
+#include "platform/table/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/table/dbf_testutil.h"
+#include "platform/table/ntx.h"
+#include "platform/table/table.h"
+
+namespace plat::table {
+namespace {
+
+using testing::raised;
+using testing::TempDir;
+
+// Fills a new table with one C key field and a number, in the order given.
+void makeTable(const std::filesystem::path& file, const std::vector<std::string>& keys) {
+    DbfFile::create(file, {{"ARTNR", 'C', 4, 0}, {"N", 'N', 5, 0}, {"KDAT", 'D', 8, 0}});
+    auto t = DbfFile::open(file, OpenMode::Exclusive);
+    double n = 0;
+    for (const auto& k : keys) {
+        t->append();
+        t->put(0, Value(k));
+        t->put(1, Value(++n));
+    }
+}
+
+std::string keyOf(WorkArea& w) {
+    std::string k = w.fieldGet("ARTNR").text();
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    return k;
+}
+
+// The (record number) order a walk through the controlling order gives.
+std::vector<std::uint32_t> walk(WorkArea& w) {
+    std::vector<std::uint32_t> out;
+    for (w.goTop(); !w.eof(); w.skip(1)) out.push_back(w.recno());
+    return out;
+}
+
+// What the controlling order must hold: records sorted by (key, record number).
+std::vector<std::uint32_t> expectedOrder(WorkArea& w) {
+    std::vector<std::pair<std::string, std::uint32_t>> all;
+    const int saved = w.order();
+    w.setOrder(0);
+    for (w.goTop(); !w.eof(); w.skip(1)) all.emplace_back(w.fieldGet("ARTNR").text(), w.recno());
+    w.setOrder(saved);
+    std::sort(all.begin(), all.end());
+    std::vector<std::uint32_t> out;
+    for (const auto& [k, r] : all) out.push_back(r);
+    return out;
+}
+
+TEST(WorkArea, MovesInRecordOrderAsTheRuntimeDoes) {
+    TempDir dir;
+    makeTable(dir / "T.DBF", {"a", "b", "c"});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "T.DBF", "", OpenMode::Shared));
+    WorkArea& w = ws.current();
+    EXPECT_EQ(w.alias(), "T");
+    struct Step {
+        const char* what;
+        std::function<void()> op;
+        std::uint32_t recno;
+        bool eof, bof;
+    };
+    const std::vector<Step> steps = {
+        {"top", [&] { w.goTop(); }, 1, false, false},
+        {"skip 1", [&] { w.skip(1); }, 2, false, false},
+        {"skip 5", [&] { w.skip(5); }, 4, true, false},
+        {"skip at eof", [&] { w.skip(1); }, 4, true, false},
+        {"back from eof", [&] { w.skip(-1); }, 3, false, false},
+        {"back past first", [&] { w.skip(-7); }, 1, false, true},
+        {"goto 2", [&] { w.goTo(2); }, 2, false, false},
+        {"goto 0", [&] { w.goTo(0); }, 4, true, false},
+        {"goto 9", [&] { w.goTo(9); }, 4, true, false},
+        {"bottom", [&] { w.goBottom(); }, 3, false, false},
+        {"skip 0", [&] { w.skip(0); }, 3, false, false},
+    };
+    for (const Step& s : steps) {
+        s.op();
+        EXPECT_EQ(w.recno(), s.recno) << s.what;
+        EXPECT_EQ(w.eof(), s.eof) << s.what;
+        EXPECT_EQ(w.bof(), s.bof) << s.what;
+    }
+    w.goTo(9);
+    EXPECT_EQ(w.fieldGet("ARTNR"), Value("    "));  // blank at end of file
+    EXPECT_EQ(w.fieldGet(2), Value(0.0));
+    w.fieldPut("ARTNR", Value("zz"));  // goes nowhere
+    EXPECT_EQ(w.lastRec(), 3u);
+}
+
+TEST(WorkArea, AnEmptyTableIsAtBothEnds) {
+    TempDir dir;
+    makeTable(dir / "E.DBF", {});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "E.DBF", "E", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    for (auto op : std::vector<std::function<void()>>{[&] { w.goTop(); }, [&] { w.goBottom(); },
+                                                      [&] { w.skip(-1); }, [&] { w.goTo(1); }}) {
+        op();
+        EXPECT_TRUE(w.eof());
+        EXPECT_TRUE(w.bof());
+        EXPECT_EQ(w.recno(), 1u);
+    }
+    EXPECT_EQ(w.skipper(5), 0);
+    EXPECT_EQ(w.skipper(-5), 0);
+    w.createIndex(dir / "E.NTX", "ARTNR");
+    EXPECT_TRUE(w.eof());
+    EXPECT_FALSE(w.seek(Value("a"), true));
+    EXPECT_TRUE(w.eof());
+    EXPECT_EQ(w.keyNo(), 0u);
+}
+
+TEST(WorkArea, SeeksInACharacterOrder) {
+    TempDir dir;
+    //                      1      2      3      4      5      6
+    makeTable(dir / "S.DBF", {"AC1", "AB2", "AB1", "AB2", "B", "AB1"});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "S.DBF", "S", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    std::vector<std::uint32_t> seen;
+    w.createIndex(dir / "S.NTX", "ARTNR", [&](std::uint32_t r) { seen.push_back(r); });
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(walk(w), (std::vector<std::uint32_t>{3, 6, 2, 4, 1, 5}));
+    struct Case {
+        const char* key;
+        bool soft, found;
+        std::uint32_t recno;  // 7 = end of file
+    };
+    const std::vector<Case> cases = {
+        {"AB2", false, true, 2},  // the first of equal keys
+        {"AB", false, true, 3},   // a prefix
+        {"A", false, true, 3},
+        {"AB3", false, false, 7},
+        {"AB3", true, false, 1},  // soft: the first key above
+        {"AA", true, false, 3},
+        {"C", true, false, 7},
+        {"AB2 ", false, true, 2},   // blanks are part of the key
+        {"AB2  X", false, true, 2},  // longer than the key: cut
+        {"", false, true, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(w.seek(Value(c.key), c.soft), c.found) << c.key;
+        EXPECT_EQ(w.found(), c.found) << c.key;
+        EXPECT_EQ(w.recno(), c.recno) << c.key;
+        EXPECT_EQ(w.eof(), c.recno == 7) << c.key;
+    }
+    // From a found key, skipping walks on in key order, backwards too.
+    w.seek(Value("AB2"));
+    w.skip(1);
+    EXPECT_EQ(w.recno(), 4u);
+    w.skip(-4);
+    EXPECT_EQ(w.recno(), 3u);
+    EXPECT_TRUE(w.bof());
+    w.goBottom();
+    EXPECT_EQ(w.recno(), 5u);
+    w.skip(1);
+    EXPECT_TRUE(w.eof());
+    w.skip(-2);
+    EXPECT_EQ(w.recno(), 1u);
+    EXPECT_EQ(raised([&] { w.seek(Value(1.0)); }).genCode, gencode::kArgument);
+    // A goto, then a skip in index order, carries on from that record's place.
+    w.goTo(2);
+    w.skip(1);
+    EXPECT_EQ(w.recno(), 4u);
+    EXPECT_EQ(w.keyNo(), 4u);
+    w.setOrder(0);
+    EXPECT_EQ(w.keyNo(), 4u);
+    EXPECT_EQ(raised([&] { w.seek(Value("A")); }).genCode, gencode::kArgument);
+}
+
+TEST(WorkArea, SeeksDatesAndNumbers) {
+    TempDir dir;
+    DbfFile::create(dir / "J.DBF", {{"KDAT", 'D', 8, 0}, {"MENGE", 'N', 6, 2}});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "J.DBF", "F1", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    const std::vector<std::pair<Date, double>> rows = {
+        {Date::fromYmd(2024, 3, 5), -1.5}, {Date(), 12},  {Date::fromYmd(2024, 2, 29), 0},
+        {Date::fromYmd(2024, 3, 5), -20},  {Date::fromYmd(2023, 12, 31), 3.25},
+    };
+    for (const auto& [d, n] : rows) {
+        w.append();
+        w.fieldPut(1, Value(d));
+        w.fieldPut(2, Value(n));
+    }
+    w.createIndex(dir / "KDAT.NTX", "DTOS(F1->KDAT)");
+    EXPECT_EQ(walk(w), (std::vector<std::uint32_t>{2, 5, 3, 1, 4}));  // the empty date first
+    EXPECT_TRUE(w.seek(Value("20240305")));
+    EXPECT_EQ(w.recno(), 1u);
+    EXPECT_FALSE(w.seek(Value("20240301"), true));
+    EXPECT_EQ(w.recno(), 1u);
+    EXPECT_TRUE(w.seek(Value("202402")));
+    EXPECT_EQ(w.recno(), 3u);
+
+    w.createIndex(dir / "KD.NTX", "KDAT");  // a date key: seeks a date value
+    EXPECT_TRUE(w.seek(Value(Date::fromYmd(2024, 2, 29))));
+    EXPECT_EQ(w.recno(), 3u);
+
+    w.createIndex(dir / "M.NTX", "MENGE");
+    EXPECT_EQ(walk(w), (std::vector<std::uint32_t>{4, 1, 3, 5, 2}));
+    EXPECT_TRUE(w.seek(Value(-1.5)));
+    EXPECT_EQ(w.recno(), 1u);
+    EXPECT_FALSE(w.seek(Value(1.0), true));
+    EXPECT_EQ(w.recno(), 5u);
+    EXPECT_EQ(raised([&] { w.seek(Value("1")); }).genCode, gencode::kArgument);
+}
+
+TEST(WorkArea, OwnOrdersFollowAppendsAndReplacements) {
+    TempDir dir;
+    makeTable(dir / "ZEMART.DBF", {});
+    std::mt19937 rng(7);
+    Workspace ws;
+    ws.select(15);
+    ASSERT_TRUE(ws.use(dir / "ZEMART.DBF", "ART", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    w.createIndex(dir / "ZEMART.NTX", "(ART->ARTNR)");
+    // The run's pattern: seek, append when missing, update the record.
+    for (int i = 0; i < 400; ++i) {
+        const std::string key = std::to_string(rng() % 150);
+        if (!w.seek(Value(key + std::string(4 - key.size(), ' ')))) {
+            w.append();
+            w.fieldPut("ARTNR", Value(key));
+        }
+        w.fieldPut("N", Value(w.fieldGet("N").number() + 1));
+    }
+    // Replacements of the key field, deletions, and an append never touched afterwards.
+    for (std::uint32_t r = 1; r <= w.lastRec(); r += 7) {
+        w.goTo(r);
+        w.fieldPut("ARTNR", Value("x" + std::to_string(rng() % 50)));
+        if (r % 3 == 0) w.deleteRecord();
+    }
+    w.append();
+    EXPECT_EQ(walk(w), expectedOrder(w));
+    EXPECT_TRUE(w.seek(Value("x")));
+    const std::uint32_t count = w.lastRec();
+    ws.closeAll();
+
+    // On disk after close: a valid index holding every record once.
+    auto ntx = NtxFile::open(dir / "ZEMART.NTX", NtxFile::Mode::ReadOnly);
+    EXPECT_EQ(ntx->keyCount(), count);
+    ntx.reset();
+    ws.select(15);
+    ASSERT_TRUE(ws.use(dir / "ZEMART.DBF", "ART", OpenMode::Exclusive));
+    ws.current().setIndex({dir / "ZEMART.NTX"});
+    EXPECT_EQ(walk(ws.current()), expectedOrder(ws.current()));
+    // Deleted records stay visible.
+    ws.current().goTo(15);
+    EXPECT_TRUE(ws.current().deleted());
+    EXPECT_EQ(walk(ws.current()).size(), count);
+}
+
+TEST(WorkArea, PackAndZapRebuildTheOrders) {
+    TempDir dir;
+    makeTable(dir / "P.DBF", {"d", "a", "c", "b", "e"});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "P.DBF", "P", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    w.createIndex(dir / "P.NTX", "ARTNR");
+    w.seek(Value("c"));
+    w.deleteRecord();
+    w.seek(Value("a"));
+    w.deleteRecord();
+    w.pack();
+    EXPECT_EQ(w.lastRec(), 3u);
+    std::vector<std::string> keys;
+    for (w.goTop(); !w.eof(); w.skip(1)) keys.push_back(keyOf(w));
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "d", "e"}));
+    w.zap();
+    EXPECT_TRUE(w.eof());
+    EXPECT_EQ(w.lastRec(), 0u);
+    w.append();
+    w.fieldPut("ARTNR", Value("q"));
+    w.commit();
+    auto ntx = NtxFile::open(dir / "P.NTX", NtxFile::Mode::ReadOnly);
+    EXPECT_EQ(ntx->keyCount(), 1u);
+}
+
+TEST(WorkArea, SkipperNeverLeavesTheTable) {
+    TempDir dir;
+    makeTable(dir / "K.DBF", {"c", "a", "b"});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "K.DBF", "K", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    w.createIndex(dir / "K.NTX", "ARTNR");  // order: 2 3 1
+    struct Case {
+        std::uint32_t from;
+        std::int64_t n, moved;
+        std::uint32_t to;
+    };
+    for (const Case& c : std::vector<Case>{{2, 1, 1, 3},
+                                           {2, 5, 2, 1},
+                                           {1, 1, 0, 1},
+                                           {1, -1, -1, 3},
+                                           {3, -5, -1, 2},
+                                           {2, -1, 0, 2},
+                                           {3, 0, 0, 3}}) {
+        w.goTo(c.from);
+        EXPECT_EQ(w.skipper(c.n), c.moved) << c.from << " " << c.n;
+        EXPECT_EQ(w.recno(), c.to) << c.from << " " << c.n;
+        EXPECT_FALSE(w.eof());
+    }
+    w.goTo(1);
+    EXPECT_EQ(w.keyNo(), 3u);
+}
+
+TEST(WorkArea, ExportAndImportInsertARecordInPlace) {
+    TempDir dir;
+    makeTable(dir / "FILPFAD.DBF", {"1", "2", "3", "4", "5"});
+    Workspace ws;
+    ws.select(10);
+    ASSERT_TRUE(ws.use(dir / "FILPFAD.DBF", "FIP", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    w.goTo(4);
+    w.deleteRecord();
+    w.goTo(2);
+    const std::uint32_t at = w.recno();
+    w.exportTo(dir / "TEMPDICT.DBF", [&] { return w.recno() > at; });
+    EXPECT_EQ(w.recno(), at);  // position kept
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+        if (w.recno() > at) w.deleteRecord();
+    }
+    w.pack();
+    w.append();
+    w.importFrom(dir / "TEMPDICT.DBF");
+    w.goTo(at + 1);
+    EXPECT_EQ(keyOf(w), "");
+    std::vector<std::string> keys;
+    std::vector<bool> deleted;
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+        keys.push_back(keyOf(w));
+        deleted.push_back(w.deleted());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "", "3", "4", "5"}));
+    EXPECT_EQ(deleted, (std::vector<bool>{false, false, false, false, true, false}));
+    // The exported table has the same structure.
+    auto t = DbfFile::open(dir / "TEMPDICT.DBF", OpenMode::Shared);
+    EXPECT_EQ(t->recordCount(), 3u);
+    EXPECT_EQ(t->fields().size(), 3u);
+    EXPECT_EQ(t->fields()[1].name, "N");
+}
+
+TEST(Workspace, AreasAliasesAndClosingAllButOne) {
+    TempDir dir;
+    makeTable(dir / "A.DBF", {"a1"});
+    makeTable(dir / "B.DBF", {"b1"});
+    Workspace ws;
+    ws.select(10);
+    ASSERT_TRUE(ws.use(dir / "A.DBF", "fip", OpenMode::Shared));
+    ws.select(0);  // the lowest free area
+    EXPECT_EQ(ws.selected(), 1);
+    ASSERT_TRUE(ws.use(dir / "B.DBF", "C1", OpenMode::Shared));
+    EXPECT_EQ(ws.areaOf("FIP"), 10);
+    EXPECT_EQ(ws.areaOf("c1 "), 1);
+    EXPECT_EQ(ws.fieldGet("FIP", "artnr"), Value("a1  "));
+    EXPECT_EQ(ws.fieldGet("C1", "ARTNR"), Value("b1  "));
+    EXPECT_EQ(raised([&] { ws.fieldGet("XX", "ARTNR"); }).genCode, gencode::kArgument);
+    EXPECT_EQ(raised([&] { ws.fieldGet("C1", "NOPE"); }).genCode, gencode::kArgument);
+    EXPECT_EQ(raised([&] { ws.current().fieldGet(4); }).genCode, gencode::kArgument);
+    ws.select(2);
+    EXPECT_EQ(raised([&] { ws.use(dir / "A.DBF", "C1", OpenMode::Shared); }).genCode,
+              gencode::kArgument);
+    EXPECT_FALSE(ws.current().used());
+    EXPECT_TRUE(ws.select("fip"));
+    EXPECT_EQ(ws.selected(), 10);
+    EXPECT_FALSE(ws.select("none"));
+    ws.closeAllExcept(10);
+    EXPECT_TRUE(ws.area(10).used());
+    EXPECT_FALSE(ws.area(1).used());
+    EXPECT_EQ(raised([&] { ws.select(256); }).genCode, gencode::kArgument);
+}
+
+TEST(Workspace, ExclusiveAndSharedOpensMeetAsTheNetworkErrorFlagSays) {
+    TempDir dir;
+    makeTable(dir / "X.DBF", {"a"});
+    Workspace ours, theirs;  // two opens of the file, as two programs would have
+    ASSERT_TRUE(theirs.use(dir / "X.DBF", "X", OpenMode::Exclusive));
+    EXPECT_FALSE(ours.use(dir / "X.DBF", "X", OpenMode::Shared));
+    EXPECT_TRUE(ours.netErr());
+    EXPECT_FALSE(ours.current().used());
+    theirs.closeAll();
+    EXPECT_TRUE(ours.use(dir / "X.DBF", "X", OpenMode::Shared));
+    EXPECT_FALSE(ours.netErr());
+    EXPECT_TRUE(theirs.use(dir / "X.DBF", "X", OpenMode::Shared));
+    theirs.select(2);
+    EXPECT_FALSE(theirs.use(dir / "X.DBF", "Y", OpenMode::Exclusive));
+    EXPECT_TRUE(theirs.netErr());
+    // A missing file is an error, not a network error.
+    EXPECT_EQ(raised([&] { ours.use(dir / "NO.DBF", "", OpenMode::Shared); }).genCode, gencode::kOpen);
+    EXPECT_FALSE(ours.netErr());
+}
+
+TEST(Workspace, ASharedTableGrowsWhileWeReadIt) {
+    TempDir dir;
+    makeTable(dir / "KJOURN.DBF", {"a", "b"});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared));
+    WorkArea& w = ws.current();
+    w.goBottom();
+    auto backOffice = DbfFile::open(dir / "KJOURN.DBF", OpenMode::Shared);
+    backOffice->append();
+    backOffice->put(0, Value("c"));
+    backOffice->flush();
+    EXPECT_EQ(w.lastRec(), 3u);
+    w.skip(1);
+    EXPECT_FALSE(w.eof());
+    EXPECT_EQ(keyOf(w), "c");
+}
+
+TEST(KeyExpr, TheFormsInUseParseAndOthersAreRefused) {
+    TempDir dir;
+    DbfFile::create(dir / "K.DBF", {{"KDAT", 'D', 8, 0},
+                                    {"ARTNR", 'C', 5, 0},
+                                    {"N", 'N', 6, 2},
+                                    {"L", 'L', 1, 0},
+                                    {"M", 'M', 10, 0}});
+    auto t = DbfFile::open(dir / "K.DBF", OpenMode::Exclusive);
+    t->append();
+    t->put(0, Value(Date::fromYmd(2024, 1, 31)));
+    t->put(1, Value("ab"));
+    t->put(2, Value(1.5));
+    t->put(3, Value(true));
+    const auto foreign = [](const std::string& a) { return a == "C1"; };
+    struct Good {
+        const char* text;
+        char type;
+        std::string key;
+    };
+    for (const Good& g : std::vector<Good>{
+             {"ARTNR", 'C', "ab   "},
+             {"artnr", 'C', "ab   "},
+             {"(ART->ARTNR)", 'C', "ab   "},
+             {"F1->ARTNR", 'C', "ab   "},  // an alias no other area has: the table's own
+             {"FIELD->ARTNR", 'C', "ab   "},
+             {"DTOS(F1->KDAT)", 'C', "20240131"},
+             {" DTOS( KDAT ) + ARTNR", 'C', "20240131ab   "},
+             {"(ARTNR+DTOS(KDAT))+ARTNR", 'C', "ab   20240131ab   "},
+             {"KDAT", 'D', "20240131"},
+             {"N", 'N', ntxNumericKey(1.5, 6, 2)},
+             {"L", 'L', "T"},
+         }) {
+        const KeyExpr e = KeyExpr::parse(g.text, *t, "ART", foreign, dir / "K.NTX", "TEST");
+        EXPECT_EQ(e.type(), g.type) << g.text;
+        EXPECT_EQ(e.evaluate(*t), g.key) << g.text;
+        EXPECT_EQ(e.size(), static_cast<int>(g.key.size())) << g.text;
+    }
+    for (const char* bad : {"", "UPPER(ARTNR)", "NOFIELD", "C1->ARTNR", "ARTNR+N", "KDAT+ARTNR",
+                            "DTOS(ARTNR)", "(ARTNR", "ARTNR)", "ARTNR-ARTNR", "M", "STR(N)"}) {
+        const ErrorInfo e = raised([&] { KeyExpr::parse(bad, *t, "ART", foreign, dir / "K.NTX", "TEST"); });
+        EXPECT_EQ(e.genCode, gencode::kArgument) << bad;
+        EXPECT_EQ(e.filename, (dir / "K.NTX").string()) << bad;
+    }
+}
+
+TEST(TableFunctions, TheRuntimeNamesWorkOnTheSelectedArea) {
+    TempDir dir;
+    DBCREATE(dir / "ZEMART.DBF", {{"ARTNR", 'C', 13, 0}, {"ANZAL", 'N', 10, 0}});
+    DBSELECTAREA(15);
+    ASSERT_TRUE(DBUSEAREA(dir / "ZEMART.DBF", "ART", OpenMode::Exclusive));
+    DBCREATEINDEX(dir / "ZEMART.NTX", "(ART->ARTNR)");
+    for (const char* k : {"B", "A"}) {
+        DBAPPEND();
+        FIELDPUT("ARTNR", Value(k));
+        FIELDPUT(2, Value(2.0));
+    }
+    DBSELECTAREA(1);
+    EXPECT_EQ(FIELDGET("ART", "ARTNR"), Value("A            "));
+    FIELDPUT("ART", "ANZAL", Value(5.0));
+    DBSELECTAREA("ART");
+    DBGOTOP();
+    EXPECT_EQ(RECNO(), 2u);
+    EXPECT_EQ(FIELDGET(2), Value(5.0));
+    EXPECT_EQ(ORDKEYNO(), 1u);
+    EXPECT_EQ(INDEXKEY(), "(ART->ARTNR)");
+    EXPECT_TRUE(DBSEEK(Value("B")));
+    EXPECT_EQ(DBSKIPPER(3), 0);
+    EXPECT_EQ(LASTREC(), 2u);
+    EXPECT_EQ(HEADER() + RECSIZE() * LASTREC() + 1, std::filesystem::file_size(dir / "ZEMART.DBF"));
+    DBCLOSEALL();
+    EXPECT_FALSE(USED());
+}
+
+}  // namespace
+}  // namespace plat::table
