@@ -1,0 +1,53 @@
+// Test support for windows: a headless application on a 1024 x 768 screen, and a way to run
+// steps while a nested loop waits.
+#pragma once
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/gui/events.h"
+
+namespace testsupport {
+
+// Starts the GUI once per process. Offscreen runs get a 1024 x 768 screen without window-frame
+// margins; an X display (Xvfb) is used as it is.
+inline void startGui() {
+    if (plat::guiReady()) return;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform).rfind("offscreen", 0) == 0) {
+        const std::string cfg = "/tmp/vok2zem_offscreen_" + std::to_string(getpid()) + ".json";
+        QFile f(QString::fromStdString(cfg));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
+ "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+ "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+        }
+        const std::string value = "offscreen:configfile=" + cfg;
+        setenv("QT_QPA_PLATFORM", value.c_str(), 1);
+    }
+    plat::initGui();
+}
+
+// Runs fn once the current (possibly nested) loop is waiting, after ms milliseconds.
+inline void later(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+}
+
+// Types ASCII text into a window as key clicks (QTest has no QWindow form of keyClicks).
+inline void typeText(QWindow* w, const char* text) {
+    for (; *text; ++text) QTest::keyClick(w, *text);
+}
+
+inline QWindow* windowOf(QWidget* w) { return w ? w->window()->windowHandle() : nullptr; }
+
+}  // namespace testsupport
