@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/error/error.h"
 #include "platform/table/dbfcache.h"
@@ -60,7 +60,10 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 }  // namespace
 
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
-    : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable),
+    : path_(std::move(path)),
+      fd_(fd),
+      mode_(mode),
+      writable_(writable),
       cache_(std::make_unique<BlockCache>(fd)) {}
 
 DbfFile::~DbfFile() {
@@ -117,7 +120,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& path, OpenMo
 }
 
 void DbfFile::readHeader() {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Datei nicht lesbar", "DBUSEAREA", errno);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     unsigned char head[32];
@@ -125,7 +128,8 @@ void DbfFile::readHeader() {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBUSEAREA");
     }
     if (head[0] != 0x03 && head[0] != 0x83) {
-        fail(gencode::kCorrupt, "Keine dBASE-III-Tabelle (unbekannte Versionskennung)", "DBUSEAREA");
+        fail(gencode::kCorrupt, "Keine dBASE-III-Tabelle (unbekannte Versionskennung)",
+             "DBUSEAREA");
     }
     headerLength_ = io::le16(head + 8);
     recordLength_ = io::le16(head + 10);
@@ -150,12 +154,15 @@ void DbfFile::readHeader() {
         }
         FieldInfo f;
         const auto* nameEnd = static_cast<const unsigned char*>(std::memchr(d, 0, 11));
-        f.name = io::upper(std::string(reinterpret_cast<const char*>(d),
-                                       nameEnd != nullptr ? nameEnd - d : 11));
-        const bool nameOk = !f.name.empty() && std::all_of(f.name.begin(), f.name.end(), [](char c) {
-            return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
-        });
-        if (!nameOk) fail(gencode::kCorrupt, "Ungültiger Feldname in Feld " + std::to_string(i + 1), "DBUSEAREA");
+        f.name = io::upper(
+            std::string(reinterpret_cast<const char*>(d), nameEnd != nullptr ? nameEnd - d : 11));
+        const bool nameOk =
+            !f.name.empty() && std::all_of(f.name.begin(), f.name.end(), [](char c) {
+                return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F;
+            });
+        if (!nameOk)
+            fail(gencode::kCorrupt, "Ungültiger Feldname in Feld " + std::to_string(i + 1),
+                 "DBUSEAREA");
         f.type = static_cast<char>(d[11]);
         f.width = d[16];
         f.dec = d[17];
@@ -171,9 +178,15 @@ void DbfFile::readHeader() {
                 f.type = 'N';
                 ok = f.width >= 1 && f.width <= kMaxNumericWidth && (f.dec == 0 || f.dec < f.width);
                 break;
-            case 'D': ok = f.width == 8 && f.dec == 0; break;
-            case 'L': ok = f.width == 1 && f.dec == 0; break;
-            case 'M': ok = f.width == 10 && f.dec == 0; break;
+            case 'D':
+                ok = f.width == 8 && f.dec == 0;
+                break;
+            case 'L':
+                ok = f.width == 1 && f.dec == 0;
+                break;
+            case 'M':
+                ok = f.width == 10 && f.dec == 0;
+                break;
             default:
                 fail(gencode::kCorrupt, "Ungültiger Feldtyp in Feld " + f.name, "DBUSEAREA");
         }
@@ -208,7 +221,7 @@ void DbfFile::readHeader() {
 }
 
 std::uint32_t DbfFile::countInFile(std::uint32_t headerCount) const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Datei nicht lesbar", "DBUSEAREA", errno);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::uint64_t inFile = size > headerLength_ ? (size - headerLength_) / recordLength_ : 0;
@@ -222,7 +235,8 @@ void DbfFile::refresh() {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBREFRESH", errno);
     }
     if (io::le16(head + 8) != headerLength_ || io::le16(head + 10) != recordLength_) {
-        fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert", "DBREFRESH");
+        fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert",
+             "DBREFRESH");
     }
     if (std::memcmp(head, headerStamp_, 8) != 0) {
         cache_->clear();
@@ -289,12 +303,18 @@ Value DbfFile::decode(const FieldInfo& f, const char* record) {
     const char* p = record + f.offset;
     const auto w = static_cast<std::size_t>(f.width);
     switch (f.type) {
-        case 'C': return Value(std::string(p, w));
-        case 'N': return Value(parseNumber(p, w));
-        case 'D': return Value(Date::fromDtos(std::string_view(p, w)));
-        case 'L': return Value(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
-        case 'M': return Value(static_cast<double>(parseBlock(std::string_view(p, w))));
-        default: return Value();
+        case 'C':
+            return Value(std::string(p, w));
+        case 'N':
+            return Value(parseNumber(p, w));
+        case 'D':
+            return Value(Date::fromDtos(std::string_view(p, w)));
+        case 'L':
+            return Value(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+        case 'M':
+            return Value(static_cast<double>(parseBlock(std::string_view(p, w))));
+        default:
+            return Value();
     }
 }
 
@@ -339,7 +359,8 @@ void DbfFile::put(int field, const Value& value) {
             // Rounded half away from zero on the decimal value, as STR() does.
             const std::optional<std::string> t = formatFixed(value.number(), f.width, f.dec);
             if (!t) {
-                fail(gencode::kArgument, "Zahl passt nicht in die Feldbreite von " + f.name, "FIELDPUT");
+                fail(gencode::kArgument, "Zahl passt nicht in die Feldbreite von " + f.name,
+                     "FIELDPUT");
             }
             std::memcpy(p, t->data(), w);
             break;
@@ -365,7 +386,8 @@ void DbfFile::put(int field, const Value& value) {
             }
             break;
         }
-        default: typeError();
+        default:
+            typeError();
     }
     dirty_ = true;
 }
@@ -394,7 +416,8 @@ void DbfFile::writeHeader(bool withCount) {
     stampDate(head + 1);
     if (withCount) io::putLe32(head + 4, count_);
     const std::size_t n = withCount ? 8 : 4;
-    if (!io::writeAt(fd_, head, n, 0)) fail(gencode::kWrite, "Schreibfehler im Tabellenkopf", "DBCOMMIT", errno);
+    if (!io::writeAt(fd_, head, n, 0))
+        fail(gencode::kWrite, "Schreibfehler im Tabellenkopf", "DBCOMMIT", errno);
     cache_->written(0, reinterpret_cast<const char*>(head), n);
     std::memcpy(headerStamp_, head, n);
     changed_ = true;
@@ -523,7 +546,9 @@ void DbfFile::unlockAll() {
 }
 
 void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
-    const auto bad = [&](const std::string& what) { io::fail(gencode::kCreate, what, path, "DBCREATE"); };
+    const auto bad = [&](const std::string& what) {
+        io::fail(gencode::kCreate, what, path, "DBCREATE");
+    };
     if (fields.empty() || fields.size() > kMaxFields) bad("Ungültige Feldanzahl");
     std::vector<FieldInfo> infos;
     std::uint32_t recordLength = 1;
@@ -550,13 +575,18 @@ void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldS
                 ok = f.width >= 1 && f.width <= kMaxNumericWidth && f.dec >= 0 &&
                      (f.dec == 0 || f.dec <= f.width - 2);
                 break;
-            case 'D': f.width = 8, f.dec = 0; break;
-            case 'L': f.width = 1, f.dec = 0; break;
+            case 'D':
+                f.width = 8, f.dec = 0;
+                break;
+            case 'L':
+                f.width = 1, f.dec = 0;
+                break;
             case 'M':
                 f.width = 10, f.dec = 0;
                 memo = true;
                 break;
-            default: bad("Ungültiger Feldtyp bei Feld " + s.name);
+            default:
+                bad("Ungültiger Feldtyp bei Feld " + s.name);
         }
         if (!ok) bad("Ungültige Feldlänge bei Feld " + s.name);
         recordLength += static_cast<std::uint32_t>(f.width);
@@ -575,13 +605,16 @@ void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldS
         std::memcpy(d, infos[i].name.data(), infos[i].name.size());
         d[11] = static_cast<unsigned char>(infos[i].type);
         d[16] = static_cast<unsigned char>(infos[i].width & 0xFF);
-        d[17] = static_cast<unsigned char>(infos[i].type == 'C' ? infos[i].width >> 8 : infos[i].dec);
+        d[17] =
+            static_cast<unsigned char>(infos[i].type == 'C' ? infos[i].width >> 8 : infos[i].dec);
     }
     h[headerLength - 1] = kFieldEnd;
     h[headerLength] = static_cast<unsigned char>(kEofMark);
     if (memo) {
-        if (const int err = io::writeFileAtomically(DbtFile::pathFor(path), DbtFile::emptyImage())) {
-            io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE", err);
+        if (const int err =
+                io::writeFileAtomically(DbtFile::pathFor(path), DbtFile::emptyImage())) {
+            io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE",
+                     err);
         }
     }
     if (const int err = io::writeFileAtomically(path, image)) {

@@ -61,7 +61,7 @@ struct FieldInfo {
 };
 
 class DbfFile {
-public:
+  public:
     DbfFile(const DbfFile&) = delete;
     DbfFile& operator=(const DbfFile&) = delete;
     ~DbfFile();  // flushes, writes the header when changed, releases locks
@@ -127,7 +127,7 @@ public:
     // Decodes a field from raw bytes the way get() does (memo fields give their block number).
     static Value decode(const FieldInfo& field, const char* bytes);
 
-private:
+  private:
     DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable);
     [[noreturn]] void fail(int genCode, const std::string& description, const std::string& op,
                            int osCode = 0) const;

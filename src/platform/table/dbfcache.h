@@ -14,7 +14,7 @@
 namespace plat::table {
 
 class BlockCache {
-public:
+  public:
     static constexpr std::size_t kBlock = 4096;
     static constexpr std::size_t kRun = 16;     // blocks per read-ahead
     static constexpr std::size_t kSlots = 512;  // 2 MiB; a multiple of kRun
@@ -30,7 +30,7 @@ public:
     void written(std::uint64_t offset, const char* data, std::size_t length);
     void clear();
 
-private:
+  private:
     struct Slot {
         std::uint64_t block = UINT64_MAX;
         std::uint32_t valid = 0;  // bytes of the block the file held when read
@@ -44,7 +44,7 @@ private:
     std::vector<char> arena_;
     std::vector<Slot> slots_;
     std::unordered_map<std::uint64_t, int> map_;
-    std::size_t next_ = 0;              // next ring position to fill
+    std::size_t next_ = 0;                    // next ring position to fill
     std::uint64_t lastMissEnd_ = UINT64_MAX;  // block after the last run read
     std::uint64_t hotBlock_ = UINT64_MAX;
     int hotSlot_ = -1;

@@ -58,13 +58,14 @@ std::filesystem::path DbtFile::pathFor(const std::filesystem::path& tablePath) {
     const std::string name = io::upper(wanted.filename().string());
     std::filesystem::path dir = wanted.parent_path();
     for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        if (io::upper(entry.path().filename().string()) == name) return dir / entry.path().filename();
+        if (io::upper(entry.path().filename().string()) == name)
+            return dir / entry.path().filename();
     }
     return wanted;
 }
 
 std::uint64_t DbtFile::fileSize() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Memodatei nicht lesbar", errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -121,13 +122,15 @@ std::uint32_t DbtFile::write(std::string_view text, std::uint32_t oldBlock) {
     std::memcpy(image.data(), text.data(), text.size());
     image[text.size()] = kEnd;
     image[text.size() + 1] = kEnd;
-    if (!io::writeAt(fd_, image.data(), image.size(), static_cast<std::uint64_t>(block) * kBlockSize)) {
+    if (!io::writeAt(fd_, image.data(), image.size(),
+                     static_cast<std::uint64_t>(block) * kBlockSize)) {
         fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
     }
     if (append) {
         unsigned char head[4];
         io::putLe32(head, static_cast<std::uint32_t>(block + needed));
-        if (!io::writeAt(fd_, head, 4, 0)) fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
+        if (!io::writeAt(fd_, head, 4, 0))
+            fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
     }
     return block;
 }

@@ -22,7 +22,7 @@
 namespace plat::table {
 
 class DbtFile {
-public:
+  public:
     static constexpr std::uint32_t kBlockSize = 512;
 
     DbtFile(const DbtFile&) = delete;
@@ -48,7 +48,7 @@ public:
     void zap();
     void sync();
 
-private:
+  private:
     DbtFile(std::filesystem::path path, int fd, bool writable);
     [[noreturn]] void fail(int genCode, const std::string& description, int osCode = 0) const;
     std::uint64_t fileSize() const;

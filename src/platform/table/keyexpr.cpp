@@ -10,7 +10,7 @@
 namespace plat::table {
 
 class KeyParser {
-public:
+  public:
     struct Refused {};
 
     KeyParser(std::string_view text, const DbfFile& table, const std::string& ownAlias,
@@ -29,19 +29,25 @@ public:
             e.size_ += it.width;
         }
         switch (items.front().part) {
-            case KeyExpr::Part::Chars: e.type_ = 'C'; break;
-            case KeyExpr::Part::Date: e.type_ = 'D'; break;
+            case KeyExpr::Part::Chars:
+                e.type_ = 'C';
+                break;
+            case KeyExpr::Part::Date:
+                e.type_ = 'D';
+                break;
             case KeyExpr::Part::Number:
                 e.type_ = 'N';
                 e.dec_ = items.front().dec;
                 break;
-            case KeyExpr::Part::Logical: e.type_ = 'L'; break;
+            case KeyExpr::Part::Logical:
+                e.type_ = 'L';
+                break;
         }
         e.items_ = std::move(items);
         return e;
     }
 
-private:
+  private:
     [[noreturn]] void refuse() { throw Refused{}; }
     void skipBlanks() {
         while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
@@ -90,7 +96,8 @@ private:
             return arg;
         }
         if (take("->")) {
-            if (first != "FIELD" && first != "_FIELD" && first != ownAlias_ && foreign_ && foreign_(first)) {
+            if (first != "FIELD" && first != "_FIELD" && first != ownAlias_ && foreign_ &&
+                foreign_(first)) {
                 refuse();
             }
             first = name();
@@ -100,14 +107,20 @@ private:
         const FieldInfo& f = table_.fields()[static_cast<std::size_t>(index)];
         KeyExpr::Item item{KeyExpr::Part::Chars, index, f.width, 0};
         switch (f.type) {
-            case 'C': break;
-            case 'D': item.part = KeyExpr::Part::Date; break;
+            case 'C':
+                break;
+            case 'D':
+                item.part = KeyExpr::Part::Date;
+                break;
             case 'N':
                 item.part = KeyExpr::Part::Number;
                 item.dec = f.dec;
                 break;
-            case 'L': item.part = KeyExpr::Part::Logical; break;
-            default: refuse();  // memo fields make no keys
+            case 'L':
+                item.part = KeyExpr::Part::Logical;
+                break;
+            default:
+                refuse();  // memo fields make no keys
         }
         return {item};
     }

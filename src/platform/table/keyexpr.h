@@ -28,7 +28,7 @@ namespace plat::table {
 class DbfFile;
 
 class KeyExpr {
-public:
+  public:
     // True when `alias` (upper case) names an open work area other than the index's own.
     using ForeignAlias = std::function<bool(const std::string& alias)>;
 
@@ -39,7 +39,8 @@ public:
                          const std::string& operation);
     // The same without reporting: nullopt for a form it does not know.
     static std::optional<KeyExpr> tryParse(std::string_view text, const DbfFile& table,
-                                           const std::string& ownAlias, const ForeignAlias& foreign);
+                                           const std::string& ownAlias,
+                                           const ForeignAlias& foreign);
 
     const std::string& text() const { return text_; }
     char type() const { return type_; }  // 'C', 'N', 'D' or 'L'
@@ -54,7 +55,7 @@ public:
         return s;
     }
 
-private:
+  private:
     enum class Part { Chars, Date, Number, Logical };
     struct Item {
         Part part;

@@ -8,7 +8,7 @@ namespace plat::table {
 namespace {
 
 int setLock(int fd, short type, off_t start, off_t length) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;

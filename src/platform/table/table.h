@@ -133,7 +133,8 @@ inline bool FLOCK() { return currentArea().flock(); }
 inline void DBUNLOCK() { currentArea().unlock(); }
 
 // Copies the records `condition` selects into a new table file of the same structure.
-inline void DBEXPORT(const std::filesystem::path& file, const std::function<bool()>& condition = {}) {
+inline void DBEXPORT(const std::filesystem::path& file,
+                     const std::function<bool()>& condition = {}) {
     currentArea().exportTo(file, condition);
 }
 // Appends every record of a table file to the selected area.

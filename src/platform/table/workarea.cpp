@@ -19,9 +19,12 @@ namespace {
 NtxFile::Mode ntxMode(const DbfFile& t) {
     if (!t.writable()) return NtxFile::Mode::ReadOnly;
     switch (t.mode()) {
-        case OpenMode::Exclusive: return NtxFile::Mode::Exclusive;
-        case OpenMode::Shared: return NtxFile::Mode::Shared;
-        case OpenMode::ReadOnly: break;
+        case OpenMode::Exclusive:
+            return NtxFile::Mode::Exclusive;
+        case OpenMode::Shared:
+            return NtxFile::Mode::Shared;
+        case OpenMode::ReadOnly:
+            break;
     }
     return NtxFile::Mode::ReadOnly;
 }
@@ -164,8 +167,8 @@ void WorkArea::fromIndex() {
     }
     const std::uint32_t r = x.recno();
     if (!table_->load(r)) {
-        io::fail(gencode::kCorrupt,
-                 "Index verweist auf fehlenden Datensatz " + std::to_string(r), x.path(), "DBSKIP");
+        io::fail(gencode::kCorrupt, "Index verweist auf fehlenden Datensatz " + std::to_string(r),
+                 x.path(), "DBSKIP");
     }
     recno_ = r;
     eof_ = false;
@@ -331,7 +334,8 @@ std::string WorkArea::seekKey(Order& order, const Value& key) {
         case Kind::Logical:
             if (type != 'L') mismatch();
             return key.logical() ? "T" : "F";
-        case Kind::Nil: break;
+        case Kind::Nil:
+            break;
     }
     fail(gencode::kArgument, "Suchbegriff passt nicht zum Indexschlüssel", "DBSEEK");
 }
@@ -499,7 +503,8 @@ void WorkArea::createIndex(const std::filesystem::path& file, std::string_view k
     flushRecord();
     KeyExpr e = KeyExpr::parse(keyExpr, *table_, alias_, foreignCheck(), file, "DBCREATEINDEX");
     if (e.size() > 256) {
-        io::fail(gencode::kArgument, "Indexschlüssel länger als 256 Zeichen", file, "DBCREATEINDEX");
+        io::fail(gencode::kArgument, "Indexschlüssel länger als 256 Zeichen", file,
+                 "DBCREATEINDEX");
     }
     clearIndex();
     NtxSpec spec{std::string(keyExpr), e.type() == 'L' ? 'C' : e.type(), e.size(), e.dec(), unique};
@@ -523,7 +528,8 @@ int WorkArea::orderCount() const { return static_cast<int>(orders_.size()); }
 void WorkArea::setOrder(int n) {
     requireUsed("ORDSETFOCUS");
     if (n < 0 || n > orderCount()) {
-        fail(gencode::kArgument, "Index-Ordnung " + std::to_string(n) + " existiert nicht", "ORDSETFOCUS");
+        fail(gencode::kArgument, "Index-Ordnung " + std::to_string(n) + " existiert nicht",
+             "ORDSETFOCUS");
     }
     flushRecord();
     active_ = n;
@@ -564,15 +570,15 @@ void WorkArea::unlock(std::uint32_t recno) {
     table_->unlockRecord(recno);
 }
 
-void WorkArea::exportTo(const std::filesystem::path& file,
-                        const std::function<bool()>& condition) {
+void WorkArea::exportTo(const std::filesystem::path& file, const std::function<bool()>& condition) {
     requireUsed("DBEXPORT");
     flushRecord();
     const std::uint32_t saved = eof_ ? 0 : recno_;
     DbfFile::create(file, table_->structure());
     bool held = false;
     auto target = DbfFile::open(file, OpenMode::Exclusive, &held);
-    if (!target) io::fail(gencode::kLock, "Datei wird von einem anderen Programm benutzt", file, "DBEXPORT");
+    if (!target)
+        io::fail(gencode::kLock, "Datei wird von einem anderen Programm benutzt", file, "DBEXPORT");
     std::vector<int> memos;
     for (std::size_t i = 0; i < table_->fields().size(); ++i) {
         if (table_->fields()[i].type == 'M') memos.push_back(static_cast<int>(i));
@@ -580,7 +586,8 @@ void WorkArea::exportTo(const std::filesystem::path& file,
     for (goTop(); !eof_; skip(1)) {
         if (condition && !condition()) continue;
         std::string raw(table_->buffer(), table_->recordLength());
-        for (int m : memos) raw.replace(table_->fields()[static_cast<std::size_t>(m)].offset, 10, 10, ' ');
+        for (int m : memos)
+            raw.replace(table_->fields()[static_cast<std::size_t>(m)].offset, 10, 10, ' ');
         target->appendRaw(raw);
         for (int m : memos) target->put(m, table_->get(m));
         target->flush();
@@ -599,14 +606,17 @@ void WorkArea::importFrom(const std::filesystem::path& file) {
     flushRecord();
     bool held = false;
     auto source = DbfFile::open(file, OpenMode::ReadOnly, &held);
-    if (!source) io::fail(gencode::kLock, "Datei wird von einem anderen Programm exklusiv benutzt", file, "DBIMPORT");
+    if (!source)
+        io::fail(gencode::kLock, "Datei wird von einem anderen Programm exklusiv benutzt", file,
+                 "DBIMPORT");
     std::vector<std::pair<int, int>> pairs;  // source field, target field
     for (std::size_t i = 0; i < source->fields().size(); ++i) {
         const FieldInfo& f = source->fields()[i];
         const int t = table_->fieldIndex(f.name);
         if (t < 0) continue;
         if (table_->fields()[static_cast<std::size_t>(t)].type != f.type) {
-            io::fail(gencode::kArgument, "Feldtyp von " + f.name + " passt nicht", file, "DBIMPORT");
+            io::fail(gencode::kArgument, "Feldtyp von " + f.name + " passt nicht", file,
+                     "DBIMPORT");
         }
         pairs.emplace_back(static_cast<int>(i), t);
     }
@@ -686,7 +696,8 @@ bool Workspace::use(const std::filesystem::path& file, std::string_view alias, O
     std::string name = trimmedUpper(alias);
     if (name.empty()) name = io::upper(file.stem().string());
     if (const int other = areaOf(name); other != 0) {
-        io::fail(gencode::kArgument, "Alias " + name + " ist bereits in Gebrauch", file, "DBUSEAREA");
+        io::fail(gencode::kArgument, "Alias " + name + " ist bereits in Gebrauch", file,
+                 "DBUSEAREA");
     }
     bool held = false;
     auto table = DbfFile::open(file, mode, &held);
@@ -720,7 +731,8 @@ void Workspace::commitAll() {
 Value Workspace::fieldGet(std::string_view alias, std::string_view field) {
     WorkArea* w = find(alias);
     if (w == nullptr) {
-        io::fail(gencode::kArgument, "Alias nicht vorhanden: " + std::string(alias), {}, "FIELDGET");
+        io::fail(gencode::kArgument, "Alias nicht vorhanden: " + std::string(alias), {},
+                 "FIELDGET");
     }
     return w->fieldGet(field);
 }
@@ -728,7 +740,8 @@ Value Workspace::fieldGet(std::string_view alias, std::string_view field) {
 void Workspace::fieldPut(std::string_view alias, std::string_view field, const Value& value) {
     WorkArea* w = find(alias);
     if (w == nullptr) {
-        io::fail(gencode::kArgument, "Alias nicht vorhanden: " + std::string(alias), {}, "FIELDPUT");
+        io::fail(gencode::kArgument, "Alias nicht vorhanden: " + std::string(alias), {},
+                 "FIELDPUT");
     }
     w->fieldPut(field, value);
 }

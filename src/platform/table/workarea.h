@@ -23,7 +23,7 @@ class NtxFile;
 class Workspace;
 
 class WorkArea {
-public:
+  public:
     WorkArea(Workspace& owner, int number);
     WorkArea(const WorkArea&) = delete;
     WorkArea& operator=(const WorkArea&) = delete;
@@ -91,8 +91,8 @@ public:
                      const std::function<void(std::uint32_t recno)>& onRecord = {},
                      bool unique = false);
     int orderCount() const;
-    int order() const { return active_; }  // 0 = record order
-    void setOrder(int n);                  // 0 switches to record order
+    int order() const { return active_; }   // 0 = record order
+    void setOrder(int n);                   // 0 switches to record order
     std::string indexKey(int n = 0) const;  // the key expression of order n (0: controlling)
 
     // Locks (lock.h); never wait. rlock() adds to the held record locks.
@@ -109,12 +109,13 @@ public:
     // follow. Ends on the last record appended.
     void importFrom(const std::filesystem::path& file);
 
-private:
+  private:
     friend class Workspace;
     struct Order;
 
     void open(std::unique_ptr<DbfFile> table, std::string alias);
-    [[noreturn]] void fail(int genCode, const std::string& description, const std::string& op) const;
+    [[noreturn]] void fail(int genCode, const std::string& description,
+                           const std::string& op) const;
     void requireUsed(const std::string& op) const;
     const KeyExpr& keyOf(Order& order, const std::string& op);
     NtxFile& ntx();
@@ -139,14 +140,14 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     bool found_ = false;
-    bool synced_ = false;       // the controlling order's cursor stands on the current record
-    bool changing_ = false;     // the record buffer differs from the file: old keys are held
-    bool appended_ = false;     // the current record is new: its keys go in when it is written
+    bool synced_ = false;    // the controlling order's cursor stands on the current record
+    bool changing_ = false;  // the record buffer differs from the file: old keys are held
+    bool appended_ = false;  // the current record is new: its keys go in when it is written
     std::vector<std::string> oldKeys_;
 };
 
 class Workspace {
-public:
+  public:
     static constexpr int kAreas = 255;
 
     Workspace();
@@ -181,7 +182,7 @@ public:
     Value fieldGet(std::string_view alias, std::string_view field);
     void fieldPut(std::string_view alias, std::string_view field, const Value& value);
 
-private:
+  private:
     std::vector<std::unique_ptr<WorkArea>> areas_;
     int selected_ = 1;
     bool netErr_ = false;

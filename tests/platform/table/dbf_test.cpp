@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/table/dbt.h"
 #include "platform/table/dbf_testutil.h"
+#include "platform/table/dbt.h"
 
 namespace plat::table {
 namespace {
@@ -17,8 +17,8 @@ using testing::TempDir;
 using testing::writeFile;
 
 const std::vector<FieldSpec> kJournal = {
-    {"kdat", 'D', 8, 0},   {"ArtNr", 'C', 13, 0}, {"PREIS", 'N', 10, 2},
-    {"STINK", 'L', 1, 0},  {"ANZAL", 'N', 10, 0}, {"NOTIZ", 'M', 10, 0},
+    {"kdat", 'D', 8, 0},  {"ArtNr", 'C', 13, 0}, {"PREIS", 'N', 10, 2},
+    {"STINK", 'L', 1, 0}, {"ANZAL", 'N', 10, 0}, {"NOTIZ", 'M', 10, 0},
 };
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
@@ -402,7 +402,10 @@ TEST(DbfFile, MemosLiveInTheDbt) {
     EXPECT_EQ(t->get(0), Value(std::string(1100, 'y')));
     t->put(0, Value(""));
     EXPECT_EQ(std::string(t->raw(0)), "          ");
-    EXPECT_EQ(raised([&] { t->put(0, Value(std::string("a\x1A" "b"))); }).genCode,
+    EXPECT_EQ(raised([&] {
+                  t->put(0, Value(std::string("a\x1A"
+                                              "b")));
+              }).genCode,
               gencode::kArgument);
     t->flush();
     t.reset();
@@ -449,8 +452,8 @@ TEST(DbfFile, AReadOnlyFileOpensForReading) {
     TempDir dir;
     DbfFile::create(dir / "RO.DBF", {{"A", 'C', 1, 0}});
     EXPECT_FALSE(DbfFile::open(dir / "RO.DBF", OpenMode::ReadOnly)->writable());
-    std::filesystem::permissions(dir / "RO.DBF", std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::group_read);
+    std::filesystem::permissions(
+        dir / "RO.DBF", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     auto t = DbfFile::open(dir / "RO.DBF", OpenMode::Exclusive);
     EXPECT_FALSE(t->writable());

@@ -15,7 +15,7 @@
 namespace plat::table::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "vokdbfXXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -29,7 +29,7 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -57,13 +57,13 @@ inline ErrorInfo raised(const std::function<void()>& f) {
 
 // Installs an error handler for the scope of a test.
 class ScopedHandler {
-public:
+  public:
     explicit ScopedHandler(ErrorHandler h) : old_(setErrorHandler(std::move(h))) {}
     ~ScopedHandler() { setErrorHandler(old_); }
     ScopedHandler(const ScopedHandler&) = delete;
     ScopedHandler& operator=(const ScopedHandler&) = delete;
 
-private:
+  private:
     ErrorHandler old_;
 };
 

@@ -15,7 +15,7 @@ using testing::TempDir;
 
 // A second process that runs one step per byte it reads from the parent and answers with a byte.
 class Other {
-public:
+  public:
     explicit Other(std::function<char(char)> step) {
         if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) std::abort();
         pid_ = ::fork();
@@ -43,7 +43,7 @@ public:
         return answer;
     }
 
-private:
+  private:
     int toChild_[2];
     int toParent_[2];
     pid_t pid_ = -1;
@@ -56,9 +56,15 @@ TEST(Locks, ExclusiveOpenKeepsAnotherProgramOutAndTheOtherWayRound) {
     Other other([&](char c) -> char {
         bool held = false;
         switch (c) {
-            case 's': theirs = DbfFile::open(dir / "X.DBF", OpenMode::Shared, &held); break;
-            case 'x': theirs = DbfFile::open(dir / "X.DBF", OpenMode::Exclusive, &held); break;
-            case 'c': theirs.reset(); return 'y';
+            case 's':
+                theirs = DbfFile::open(dir / "X.DBF", OpenMode::Shared, &held);
+                break;
+            case 'x':
+                theirs = DbfFile::open(dir / "X.DBF", OpenMode::Exclusive, &held);
+                break;
+            case 'c':
+                theirs.reset();
+                return 'y';
         }
         return theirs ? 'y' : (held ? 'h' : 'n');
     });
@@ -85,7 +91,7 @@ TEST(Locks, ExclusiveOpenKeepsAnotherProgramOutAndTheOtherWayRound) {
 // The start and length of the lock another open holds over [start, start + length), or {-1, 0}.
 std::pair<off_t, off_t> heldLock(const std::filesystem::path& file, off_t start, off_t length) {
     const int fd = ::open(file.c_str(), O_RDWR);
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
@@ -107,10 +113,15 @@ TEST(Locks, RecordAndFileLocksExcludeEachOtherAcrossPrograms) {
     Other other([&](char c) -> char {
         if (!theirs) theirs = DbfFile::open(dir / "L.DBF", OpenMode::Shared);
         switch (c) {
-            case '5': return theirs->lockRecord(5) ? 'y' : 'n';
-            case '6': return theirs->lockRecord(6) ? 'y' : 'n';
-            case 'f': return theirs->lockFile() ? 'y' : 'n';
-            case 'u': theirs->unlockAll(); return 'y';
+            case '5':
+                return theirs->lockRecord(5) ? 'y' : 'n';
+            case '6':
+                return theirs->lockRecord(6) ? 'y' : 'n';
+            case 'f':
+                return theirs->lockFile() ? 'y' : 'n';
+            case 'u':
+                theirs->unlockAll();
+                return 'y';
         }
         return '?';
     });

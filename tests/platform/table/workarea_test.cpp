@@ -134,12 +134,10 @@ TEST(WorkArea, SeeksInACharacterOrder) {
     const std::vector<Case> cases = {
         {"AB2", false, true, 2},  // the first of equal keys
         {"AB", false, true, 3},   // a prefix
-        {"A", false, true, 3},
-        {"AB3", false, false, 7},
+        {"A", false, true, 3},      {"AB3", false, false, 7},
         {"AB3", true, false, 1},  // soft: the first key above
-        {"AA", true, false, 3},
-        {"C", true, false, 7},
-        {"AB2 ", false, true, 2},   // blanks are part of the key
+        {"AA", true, false, 3},     {"C", true, false, 7},
+        {"AB2 ", false, true, 2},    // blanks are part of the key
         {"AB2  X", false, true, 2},  // longer than the key: cut
         {"", false, true, 3},
     };
@@ -180,8 +178,9 @@ TEST(WorkArea, SeeksDatesAndNumbers) {
     ASSERT_TRUE(ws.use(dir / "J.DBF", "F1", OpenMode::Exclusive));
     WorkArea& w = ws.current();
     const std::vector<std::pair<Date, double>> rows = {
-        {Date::fromYmd(2024, 3, 5), -1.5}, {Date(), 12},  {Date::fromYmd(2024, 2, 29), 0},
-        {Date::fromYmd(2024, 3, 5), -20},  {Date::fromYmd(2023, 12, 31), 3.25},
+        {Date::fromYmd(2024, 3, 5), -1.5},   {Date(), 12},
+        {Date::fromYmd(2024, 2, 29), 0},     {Date::fromYmd(2024, 3, 5), -20},
+        {Date::fromYmd(2023, 12, 31), 3.25},
     };
     for (const auto& [d, n] : rows) {
         w.append();
@@ -390,7 +389,8 @@ TEST(Workspace, ExclusiveAndSharedOpensMeetAsTheNetworkErrorFlagSays) {
     EXPECT_FALSE(theirs.use(dir / "X.DBF", "Y", OpenMode::Exclusive));
     EXPECT_TRUE(theirs.netErr());
     // A missing file is an error, not a network error.
-    EXPECT_EQ(raised([&] { ours.use(dir / "NO.DBF", "", OpenMode::Shared); }).genCode, gencode::kOpen);
+    EXPECT_EQ(raised([&] { ours.use(dir / "NO.DBF", "", OpenMode::Shared); }).genCode,
+              gencode::kOpen);
     EXPECT_FALSE(ours.netErr());
 }
 
@@ -450,7 +450,8 @@ TEST(KeyExpr, TheFormsInUseParseAndOthersAreRefused) {
     }
     for (const char* bad : {"", "UPPER(ARTNR)", "NOFIELD", "C1->ARTNR", "ARTNR+N", "KDAT+ARTNR",
                             "DTOS(ARTNR)", "(ARTNR", "ARTNR)", "ARTNR-ARTNR", "M", "STR(N)"}) {
-        const ErrorInfo e = raised([&] { KeyExpr::parse(bad, *t, "ART", foreign, dir / "K.NTX", "TEST"); });
+        const ErrorInfo e =
+            raised([&] { KeyExpr::parse(bad, *t, "ART", foreign, dir / "K.NTX", "TEST"); });
         EXPECT_EQ(e.genCode, gencode::kArgument) << bad;
         EXPECT_EQ(e.filename, (dir / "K.NTX").string()) << bad;
     }
