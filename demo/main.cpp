@@ -4,8 +4,8 @@
 //   vok2zem-demo [options] --tables FOLDER   only the back-office tables with their indexes
 // Options: --lines N (journal lines, default 20000), --seed S (default 1), --until YYYY-MM (last
 // month of the period, default the current one), --months M (default 4), --force.
-// A demo folder is written again only when its stamp shows other options (or with --force), so the
-// settings and the evaluation of an earlier run stay.
+// A demo folder is written again only when its stamp shows other options, a file of it is missing,
+// or with --force; the settings and the evaluation tables of earlier runs stay either way.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -30,6 +30,24 @@ int usage() {
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when every file of a demo written earlier is still there.
+bool complete(const std::filesystem::path& root) {
+    if (!std::filesystem::exists(root / "work" / "FILPFAD.DBF") ||
+        !std::filesystem::is_symlink(root / "work" / "dosdevices" / "c:")) {
+        return false;
+    }
+    for (const char* folder : {"VOKDATEN", "FILIALE2"}) {
+        for (const auto& ix : demo::backOfficeIndexes()) {
+            const std::filesystem::path dir = root / "drive_c" / folder;
+            if (!std::filesystem::exists(dir / (ix.table + ".DBF")) ||
+                !std::filesystem::exists(dir / (ix.name + ".NTX"))) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,8 +105,7 @@ int main(int argc, char** argv) {
             " until=" + std::to_string(o.untilYear) + "-" + std::to_string(o.untilMonth) +
             " months=" + std::to_string(o.months) + "\n";
         const std::filesystem::path stampFile = root / "demo.stamp";
-        if (!force && readFile(stampFile) == stamp &&
-            std::filesystem::exists(root / "work" / "FILPFAD.DBF")) {
+        if (!force && readFile(stampFile) == stamp && complete(root)) {
             std::printf("demo data in %s is up to date\n", target.c_str());
             return 0;
         }
