@@ -149,6 +149,22 @@ int ALERT(const std::string& text, const std::vector<std::string>& buttons) {
     return pressed + 1;
 }
 
+int messageBox(Window* owner, const std::string& text, const std::string& title,
+               const std::vector<std::string>& buttons, int defaultButton, int escapeButton,
+               int iconStyle) {
+    ++gCount;
+    gLast = MessageBoxRecord{"messageBox", text, title, buttons, iconStyle, defaultButton};
+    if (gNextAnswer) {
+        const int a = *gNextAnswer;
+        gNextAnswer.reset();
+        return a;
+    }
+    std::vector<QMessageBox::ButtonRole> roles(buttons.size(), QMessageBox::AcceptRole);
+    return runBox(owner, text, title, buttons, roles, defaultButton - 1, escapeButton - 1,
+                  iconOf(iconStyle)) +
+           1;
+}
+
 void setNextAnswer(int answer) { gNextAnswer = answer; }
 const MessageBoxRecord& lastMessageBox() { return gLast; }
 int messageBoxCount() { return gCount; }

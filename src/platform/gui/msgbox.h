@@ -53,9 +53,15 @@ void MSGBOX(const std::string& text, const std::string& title = "");
 // pressed button (from 1), 0 when the box was closed without one.
 int ALERT(const std::string& text, const std::vector<std::string>& buttons = {"OK"});
 
+// A box with its own button captions (1-based defaultButton, escapeButton; 0 none) and an icon
+// style (MB_ICON*). Returns the number of the pressed button, 0 when closed without one.
+int messageBox(Window* owner, const std::string& text, const std::string& title,
+               const std::vector<std::string>& buttons, int defaultButton = 1, int escapeButton = 0,
+               int iconStyle = 0);
+
 // What a box said: for tests and the error log.
 struct MessageBoxRecord {
-    std::string kind;  // "CONFIRMBOX", "MSGBOX", "ALERT"
+    std::string kind;  // "CONFIRMBOX", "MSGBOX", "ALERT", "messageBox"
     std::string text;
     std::string title;
     std::vector<std::string> buttons;  // captions as shown

@@ -283,6 +283,7 @@ QWidget* DrawingArea::makeWidget(QWidget*) {
     auto* w = new QWidget(dlg->areaHolder_);
     w->setFocusPolicy(Qt::NoFocus);
     dlg->areaHolder_->layout()->addWidget(w);
+    w->show();
     return w;
 }
 
@@ -310,7 +311,15 @@ void Dialog::installMenuBar() {
     menuBar_->create();
     if (auto* bar = qobject_cast<QMenuBar*>(menuBar_->widget()))
         static_cast<QVBoxLayout*>(widget_->layout())->setMenuBar(bar);
+    layoutNow();
+}
+
+void Dialog::layoutNow() {
+    // A hidden window is not laid out by Qt until shown; controls need the drawing area's size
+    // as soon as the dialog is created.
     widget_->layout()->activate();
+    widget_->layout()->setGeometry(widget_->rect());
+    if (areaHolder_) areaHolder_->layout()->setGeometry(areaHolder_->contentsRect());
 }
 
 QWidget* Dialog::makeWidget(QWidget*) {
@@ -343,6 +352,7 @@ QWidget* Dialog::makeWidget(QWidget*) {
     inner->setContentsMargins(0, 0, 0, 0);  // the frame's own width is outside the contents
     inner->setSpacing(0);
     layout->addWidget(frame);
+    frame->show();  // not hidden: a layout skips hidden children
     areaHolder_ = frame;
     return root;
 }
@@ -363,7 +373,7 @@ Window* Dialog::create() {
         if (widget_->windowHandle() && ow->windowHandle())
             widget_->windowHandle()->setTransientParent(ow->windowHandle());
     }
-    widget_->layout()->activate();
+    layoutNow();
     if (visible_) show();
     return this;
 }
@@ -412,6 +422,7 @@ void Dialog::applyGeometry() {
     } else {
         widget_->resize(client);
     }
+    if (area_ && area_->widget()) layoutNow();
     QPoint origin;
     if (parent_ && parent_ != APPDESKTOP() && parent_->clientWidget()) {
         const QWidget* pc = parent_->clientWidget();

@@ -275,6 +275,7 @@ class Dialog : public Window {
     friend class DrawingArea;
     friend class MenuBar;
     void installMenuBar();
+    void layoutNow();
     std::unique_ptr<DrawingArea> area_;
     std::unique_ptr<MenuBar> menuBar_;
     QWidget* areaHolder_ = nullptr;

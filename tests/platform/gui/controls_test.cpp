@@ -15,9 +15,9 @@
 
 #include "platform/gui/clipboard.h"
 #include "platform/gui/events.h"
-#include "platform/gui/gui_test_support.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
+#include "support/gui_app.h"
 
 namespace {
 

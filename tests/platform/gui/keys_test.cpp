@@ -5,8 +5,8 @@
 
 #include <QKeyEvent>
 
-#include "platform/gui/gui_test_support.h"
 #include "platform/gui/internal.h"
+#include "support/gui_app.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
-#include "platform/gui/gui_test_support.h"
 #include "platform/gui/window.h"
+#include "support/gui_app.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -47,6 +50,45 @@ inline void later(int ms, std::function<void()> fn) {
 inline void typeText(QWindow* w, const char* text) {
     for (; *text; ++text) QTest::keyClick(w, *text);
 }
+
+// Once a message box is up, hands it to fn (polled, so it works from any nested loop).
+inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(box);
+    });
+    timer->start();
+}
+
+// The button of a box with the given caption, or nullptr.
+inline QAbstractButton* buttonOf(QMessageBox* box, const QString& caption) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+// Clicks a button as the mouse does.
+inline void clickButton(QAbstractButton* b) {
+    if (!b) return;
+    QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                      b->mapTo(b->window(), b->rect().center()));
+}
+
+// Presses a key in the active modal window (a message box has its own keys).
+inline void keyToModal(Qt::Key key) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w) QTest::keyClick(w->windowHandle(), key);
+}
+
+// Thrown by the end hook of tests: the program would have ended with this code.
+struct ProgramEnded {
+    int code;
+};
 
 inline QWindow* windowOf(QWidget* w) { return w ? w->window()->windowHandle() : nullptr; }
 
