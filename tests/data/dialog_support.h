@@ -1,5 +1,5 @@
-// Driving the table opening's dialogs in a test: waiting for a window by its title, the program
-// end observed in-process, and a second process that holds a table.
+// Driving the table opening's dialogs in a test: waiting for a window by its title, and a second
+// process that holds a table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,11 +16,6 @@
 extern char** environ;
 
 namespace testsupport {
-
-// Thrown by the end hook: the program would have ended here.
-struct ProgramEnded {
-    int code;
-};
 
 // The visible top-level window with that title, or nullptr.
 inline QWidget* shownWindow(const QString& title) {
@@ -40,6 +35,19 @@ inline void whenShown(const QString& title, std::function<void(QWidget*)> fn, in
             whenShown(title, fn, triesLeft - 1);
         } else {
             ADD_FAILURE() << "window never shown: " << title.toStdString();
+        }
+    });
+}
+
+// Runs fn once pred() holds (checked every 10 ms, for at most 5 s).
+inline void whenTrue(std::function<bool()> pred, std::function<void()> fn, int triesLeft = 500) {
+    QTimer::singleShot(10, QCoreApplication::instance(), [pred, fn, triesLeft] {
+        if (pred()) {
+            fn();
+        } else if (triesLeft > 0) {
+            whenTrue(pred, fn, triesLeft - 1);
+        } else {
+            ADD_FAILURE() << "condition never met";
         }
     });
 }

@@ -18,6 +18,7 @@ namespace {
 using testsupport::OpeningTest;
 using testsupport::ProgramEnded;
 using testsupport::whenShown;
+using testsupport::whenTrue;
 namespace tbl = plat::table;
 
 const QString kTitle = " Dateifehler  ...";
@@ -44,12 +45,13 @@ class FileError : public OpeningTest {
     // Alt+P; once the entry has the focus, clears it, types the text and presses Enter.
     static void typeFolder(QWidget* dlg, const char* text) {
         QTest::keyClick(win(dlg), Qt::Key_P, Qt::AltModifier);
-        testsupport::later(50, [dlg, text] {
-            QTest::keyClick(win(dlg), Qt::Key_Home);
-            QTest::keyClick(win(dlg), Qt::Key_Y, Qt::ControlModifier);
-            testsupport::typeText(win(dlg), text);
-            QTest::keyClick(win(dlg), Qt::Key_Return);
-        });
+        testsupport::whenTrue([dlg] { return entry(dlg)->hasFocus(); },
+                              [dlg, text] {
+                                  QTest::keyClick(win(dlg), Qt::Key_Home);
+                                  QTest::keyClick(win(dlg), Qt::Key_Y, Qt::ControlModifier);
+                                  testsupport::typeText(win(dlg), text);
+                                  QTest::keyClick(win(dlg), Qt::Key_Return);
+                              });
     }
     static std::string npfad() { return plat::TRIM(plat::memvarGet("_PR_NPFAD").text()); }
 };
@@ -127,11 +129,12 @@ TEST_F(FileError, MissingFolderKeepsTheDialogAndRestoresTheEntry) {
     whenShown(kTitle, [&](QWidget* dlg) {
         whenShown("  Info !", [&, dlg](QWidget* info) {
             infoShown = has(labels(info), "   Pfad oder Ordner   C:\\NIX nicht gefunden !");
-            QTest::keyClick(win(info), Qt::Key_Space);
-            testsupport::later(50, [&, dlg] {
-                afterwards = plat::TRIM(entry(dlg)->editBuffer());
-                button(dlg, "beenden = ESC")->click();
-            });
+            // The box closes by itself; whatever comes while it is up it uses up.
+            testsupport::whenTrue([] { return testsupport::shownWindow("  Info !") == nullptr; },
+                                  [&, dlg] {
+                                      afterwards = plat::TRIM(entry(dlg)->editBuffer());
+                                      button(dlg, "beenden = ESC")->click();
+                                  });
         });
         typeFolder(dlg, "c:\\nix");
     });
@@ -144,23 +147,24 @@ TEST_F(FileError, MissingFolderKeepsTheDialogAndRestoresTheEntry) {
 // "~Pfad wechseln" enables the entry and shows "OK ENTER"; Esc in the entry does nothing; Esc on
 // a button ends the program.
 TEST_F(FileError, EscEndsTheProgramOnlyOutsideTheEntry) {
-    bool enabled = false, hint = false, stillUp = false;
+    bool hintBefore = true, hint = false, stillUp = false;
     whenShown(kTitle, [&](QWidget* dlg) {
-        EXPECT_FALSE(has(labels(dlg), "OK ENTER"));
+        hintBefore = has(labels(dlg), "OK ENTER");
         button(dlg, "Pfad wechseln")->click();
-        testsupport::later(50, [&, dlg] {
-            enabled = entry(dlg)->isEnabled() && entry(dlg)->hasFocus();
-            hint = has(labels(dlg), "OK ENTER");
-            QTest::keyClick(win(dlg), Qt::Key_Escape);
-            testsupport::later(50, [&, dlg] {
-                stillUp = dlg->isVisible();
-                button(dlg, "beenden = ESC")->setFocus();
-                QTest::keyClick(win(dlg), Qt::Key_Escape);
-            });
-        });
+        whenTrue([dlg] { return entry(dlg)->isEnabled() && entry(dlg)->hasFocus(); },
+                 [&, dlg] {
+                     hint = has(labels(dlg), "OK ENTER");
+                     QTest::keyClick(win(dlg), Qt::Key_Escape);
+                     whenTrue([] { return plat::queuedEvents() == 0; },
+                              [&, dlg] {
+                                  stillUp = dlg->isVisible();
+                                  button(dlg, "beenden = ESC")->setFocus();
+                                  QTest::keyClick(win(dlg), Qt::Key_Escape);
+                              });
+                 });
     });
     EXPECT_THROW(vok::IFFILE("C:\\VOKDATEN\\NOTHERE.DBF"), ProgramEnded);
-    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(hintBefore);
     EXPECT_TRUE(hint);
     EXPECT_TRUE(stillUp);
 }
@@ -170,10 +174,11 @@ TEST_F(FileError, CloseRequestDoesNotReportTheFileAsPresent) {
     bool stillUp = false;
     whenShown(kTitle, [&](QWidget* dlg) {
         dlg->close();
-        testsupport::later(50, [&, dlg] {
-            stillUp = dlg->isVisible();
-            QTest::keyClick(win(dlg), Qt::Key_Escape);
-        });
+        whenTrue([] { return plat::queuedEvents() == 0; },
+                 [&, dlg] {
+                     stillUp = dlg->isVisible();
+                     QTest::keyClick(win(dlg), Qt::Key_Escape);
+                 });
     });
     EXPECT_THROW(vok::IFFILE("C:\\VOKDATEN\\NOTHERE.DBF"), ProgramEnded);
     EXPECT_TRUE(stillUp);

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +42,13 @@ class OpeningTest : public ::testing::Test {
         vok::MEMVARS();
         plat::setEndHook([](int code) { throw ProgramEnded{code}; });
         boxes_ = plat::messageBoxCount();
+        // A dialog that nobody answers would wait for ever: end the test run instead.
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            std::fprintf(stderr, "test hangs in a dialog loop\n");
+            std::_Exit(1);
+        });
+        watchdog_.start(60000);
     }
     ~OpeningTest() override {
         tbl::DBCLOSEALL();
@@ -46,6 +56,7 @@ class OpeningTest : public ::testing::Test {
         plat::releaseAllMemvars();
     }
 
+  public:
     // A complete back office in C:\<name>.
     void writeBackOffice(const std::string& name) {
         demo::Options o;
@@ -61,6 +72,7 @@ class OpeningTest : public ::testing::Test {
     void remove(const std::string& name) const { std::filesystem::remove(data(name)); }
     static void set(const char* name, plat::Value v) { plat::memvarAssign(name, std::move(v)); }
 
+  protected:
     // The work areas in use, in ascending order.
     static std::vector<int> openAreas() {
         std::vector<int> used;
@@ -89,6 +101,7 @@ class OpeningTest : public ::testing::Test {
 
     TempCwd cwd_;
     int boxes_ = 0;
+    QTimer watchdog_;
 };
 
 }  // namespace testsupport
