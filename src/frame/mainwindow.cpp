@@ -14,7 +14,8 @@
 namespace vok {
 namespace {
 
-std::unique_ptr<plat::Dialog> gMain;
+// Kept to the end: windows are not torn down while the process ends.
+plat::Dialog* gMain = nullptr;
 plat::Pos gSysPos;
 plat::Size gSysSize;
 
@@ -67,7 +68,7 @@ std::string statusText() {
            " Mb Arbeitsspeicher            Datum " + plat::DTOC(plat::today());
 }
 
-plat::Dialog* mainWindow() { return gMain.get(); }
+plat::Dialog* mainWindow() { return gMain; }
 
 plat::Dialog* buildMainWindow() {
     const plat::Size screen = plat::SETAPPWINDOW()->currentSize();
@@ -76,9 +77,9 @@ plat::Dialog* buildMainWindow() {
     plat::memvarAssignObject("aSySpos", &gSysPos);
     plat::memvarAssignObject("aSySize", &gSysSize);
 
-    gMain.reset();
-    gMain = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, gSysPos, kMainSize);
-    plat::Dialog* dlg = gMain.get();
+    delete gMain;
+    gMain = new plat::Dialog(plat::APPDESKTOP(), nullptr, gSysPos, kMainSize);
+    plat::Dialog* dlg = gMain;
     dlg->title = kMainTitle;
     dlg->icon = 110;
     dlg->titleBar = true;

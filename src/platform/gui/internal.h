@@ -53,6 +53,9 @@ void purgeEvents(Window* w);
 
 bool isLive(const Window* w);
 
+// Makes a top-level widget the active window (and keeps Qt's two notions of it in step).
+void activate(QWidget* top);
+
 // Marks a widget as belonging to a window object.
 void tagWidget(QWidget* widget, Window* w);
 

@@ -277,7 +277,7 @@ Window* SETAPPFOCUS(Window* window) {
         w = inner && inner != w ? inner : w;
         (void)d;
     }
-    if (w->window()->isVisible()) w->window()->activateWindow();
+    if (w->window()->isVisible()) gui::activate(w->window());
     w->setFocus(Qt::OtherFocusReason);
     return previous;
 }
@@ -325,6 +325,19 @@ std::optional<RawKey> takeRawKey(int nEvent, Window* target) {
     std::optional<RawKey> r = std::move(gLast.raw);
     gLast.raw.reset();
     return r;
+}
+
+void activate(QWidget* top) {
+    top->activateWindow();
+    // A window shown again keeps the window system's focus while the widget layer forgot that it
+    // was active (seen after a hide and show for a new modality).
+    if (QGuiApplication::focusWindow() == top->windowHandle() &&
+        QApplication::activeWindow() != top) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(top);
+        QT_WARNING_POP
+    }
 }
 
 void registerWindow(Window* w) { gLive.insert(w); }

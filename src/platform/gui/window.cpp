@@ -402,7 +402,7 @@ void Dialog::setModalState(int state) {
     widget_->setWindowModality(state == MODAL_APPLICATION ? Qt::ApplicationModal : Qt::NonModal);
     if (vis) {
         widget_->show();
-        widget_->activateWindow();
+        gui::activate(widget_);
         if (hadFocus && focus) focus->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -181,6 +181,8 @@ class Window {
     QWidget* widget() const { return widget_; }
     // Where children's widgets go (a dialog's drawing area).
     virtual QWidget* clientWidget() const { return widget_; }
+    // The children made through add(), in their order.
+    const std::vector<std::unique_ptr<Window>>& children() const { return children_; }
     // Puts the children back at their bottom-left positions after the height changed.
     void relayoutChildren();
 
@@ -197,7 +199,6 @@ class Window {
     // Applies colours and font to the widget.
     virtual void applyPresParam();
     void adopt(std::unique_ptr<Window> child);
-    const std::vector<std::unique_ptr<Window>>& children() const { return children_; }
 
     Window* parent_;
     Window* owner_ = nullptr;

@@ -60,11 +60,11 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 }  // namespace
 
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
-    : path_(std::move(path)),
-      fd_(fd),
-      mode_(mode),
-      writable_(writable),
-      cache_(std::make_unique<BlockCache>(fd)) {}
+    : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    cache_ = std::make_unique<BlockCache>(fd, static_cast<std::uint64_t>(st.st_size));
+}
 
 DbfFile::~DbfFile() {
     // Best effort only: close() of the work area commits first and reports failures there.
@@ -88,8 +88,9 @@ void DbfFile::fail(int genCode, const std::string& description, const std::strin
     io::fail(genCode, description, path_, op, osCode);
 }
 
-std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& path, OpenMode mode,
+std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& given, OpenMode mode,
                                        bool* held) {
+    const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     if (held != nullptr) *held = false;
     bool writable = mode != OpenMode::ReadOnly;
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -234,16 +235,16 @@ void DbfFile::refresh() {
     if (io::readAt(fd_, head, 32, 0) != 32) {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBREFRESH", errno);
     }
+    const std::uint32_t headerCount = io::le32(head + 4);
+    // Unchanged header, and every record it counts was there last time: nothing to do.
+    if (std::memcmp(head, headerStamp_, 8) == 0 && count_ == headerCount) return;
     if (io::le16(head + 8) != headerLength_ || io::le16(head + 10) != recordLength_) {
         fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert",
              "DBREFRESH");
     }
-    if (std::memcmp(head, headerStamp_, 8) != 0) {
-        cache_->clear();
-        std::memcpy(headerStamp_, head, 8);
-    }
-    const std::uint32_t inFile = countInFile(io::le32(head + 4));
-    if (inFile != count_) cache_->clear();
+    const std::uint32_t inFile = countInFile(headerCount);
+    if (std::memcmp(head, headerStamp_, 8) != 0 || inFile != count_) cache_->clear();
+    std::memcpy(headerStamp_, head, 8);
     count_ = inFile;
 }
 
@@ -327,11 +328,11 @@ Value DbfFile::get(int field) const {
     return decode(f, buffer_.data());
 }
 
-void DbfFile::requireWritable(const std::string& op) const {
+void DbfFile::requireWritable(const char* op) const {
     if (!writable_) fail(gencode::kWrite, "Datei ist schreibgeschützt geöffnet", op);
 }
 
-void DbfFile::requireExclusive(const std::string& op) const {
+void DbfFile::requireExclusive(const char* op) const {
     requireWritable(op);
     if (mode_ != OpenMode::Exclusive) fail(gencode::kLock, "Datei ist nicht exklusiv geöffnet", op);
 }
@@ -545,7 +546,8 @@ void DbfFile::unlockAll() {
     lockedRecords_.clear();
 }
 
-void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields) {
+void DbfFile::create(const std::filesystem::path& given, const std::vector<FieldSpec>& fields) {
+    const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     const auto bad = [&](const std::string& what) {
         io::fail(gencode::kCreate, what, path, "DBCREATE");
     };

@@ -137,8 +137,8 @@ class DbfFile {
     std::uint64_t recordOffset(std::uint32_t recno) const {
         return headerLength_ + static_cast<std::uint64_t>(recno - 1) * recordLength_;
     }
-    void requireWritable(const std::string& op) const;
-    void requireExclusive(const std::string& op) const;
+    void requireWritable(const char* op) const;
+    void requireExclusive(const char* op) const;
     std::uint32_t countInFile(std::uint32_t headerCount) const;
 
     std::filesystem::path path_;

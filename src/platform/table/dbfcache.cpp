@@ -7,15 +7,20 @@
 
 namespace plat::table {
 
-BlockCache::BlockCache(int fd) : fd_(fd), arena_(kSlots * kBlock), slots_(kSlots) {
-    map_.reserve(kSlots * 2);
+BlockCache::BlockCache(int fd, std::uint64_t fileSize) : fd_(fd) {
+    const std::uint64_t blocks = fileSize / kBlock + 2 * kRun;
+    const std::size_t slots =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSlots, blocks / kRun * kRun));
+    arena_.reset(new char[slots * kBlock]);
+    slots_.resize(slots);
+    map_.reserve(slots * 2);
 }
 
 void BlockCache::clear() {
     for (Slot& s : slots_) s = Slot{};
     map_.clear();
     next_ = 0;
-    lastMissEnd_ = UINT64_MAX;
+    lastRunEnd_ = UINT64_MAX;
     hotBlock_ = UINT64_MAX;
     hotSlot_ = -1;
 }
@@ -39,8 +44,14 @@ int BlockCache::slotFor(std::uint64_t block) {
         hotSlot_ = it->second;
         return it->second;
     }
-    const std::size_t run = block == lastMissEnd_ ? kRun : 1;
-    if (next_ + run > kSlots) next_ = 0;
+    const bool near = lastRunEnd_ != UINT64_MAX &&
+                      (block > lastRunEnd_ ? block - lastRunEnd_ : lastRunEnd_ - block) <= kNear;
+    const bool sequential = near || (block > 0 && map_.count(block - 1) != 0);
+    std::size_t run = 1;
+    if (sequential) {
+        while (run < kRun && map_.count(block + run) == 0) ++run;  // up to what is held already
+    }
+    if (next_ + run > slots_.size()) next_ = 0;
     const int first = static_cast<int>(next_);
     for (std::size_t i = 0; i < run; ++i) drop(first + static_cast<int>(i));
     const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, block * kBlock);
@@ -55,7 +66,7 @@ int BlockCache::slotFor(std::uint64_t block) {
         map_[s.block] = slot;
     }
     next_ += run;
-    lastMissEnd_ = block + run;
+    if (run > 1 || lastRunEnd_ == UINT64_MAX) lastRunEnd_ = block + run;
     hotBlock_ = block;
     hotSlot_ = first;
     return first;

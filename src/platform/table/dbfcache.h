@@ -1,13 +1,16 @@
 // dbfcache: the block cache under a table file (internal to the table module).
 //
-// Reads go through fixed 4 KiB blocks held in one arena. A miss right after the block before it
-// (a sequential or index-ordered scan over a table written in date order) reads a run of blocks
-// with one pread; a random miss reads a single block. So a scan costs one system call per
-// 64 KiB and a random seek one small read; memory stays at the arena size.
+// Reads go through fixed 4 KiB blocks held in one arena. A miss next to what was read lately (the
+// block before it is held, or it lies near the last run read) reads a run of blocks with one
+// pread: a scan in record order, or in index order over a table written in date order, where a
+// late posting jumps a little ahead. A miss elsewhere (a random seek) reads a single block. So a
+// scan costs one system call per 64 KiB and a random seek one small read; memory stays at the
+// arena size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,10 +19,12 @@ namespace plat::table {
 class BlockCache {
   public:
     static constexpr std::size_t kBlock = 4096;
-    static constexpr std::size_t kRun = 16;     // blocks per read-ahead
-    static constexpr std::size_t kSlots = 512;  // 2 MiB; a multiple of kRun
+    static constexpr std::size_t kRun = 16;      // blocks per read-ahead
+    static constexpr std::size_t kSlots = 1024;  // at most 4 MiB; a multiple of kRun
+    static constexpr std::uint64_t kNear = 512;  // blocks either side of the last run
 
-    explicit BlockCache(int fd);
+    // `fileSize` sizes the arena: a small table gets a small one.
+    BlockCache(int fd, std::uint64_t fileSize);
     BlockCache(const BlockCache&) = delete;
     BlockCache& operator=(const BlockCache&) = delete;
 
@@ -37,15 +42,15 @@ class BlockCache {
     };
     // Returns the slot of `block`, reading it (and a run after it) on a miss; -1 on error.
     int slotFor(std::uint64_t block);
-    char* data(int slot) { return arena_.data() + static_cast<std::size_t>(slot) * kBlock; }
+    char* data(int slot) { return arena_.get() + static_cast<std::size_t>(slot) * kBlock; }
     void drop(int slot);
 
     int fd_;
-    std::vector<char> arena_;
+    std::unique_ptr<char[]> arena_;
     std::vector<Slot> slots_;
     std::unordered_map<std::uint64_t, int> map_;
-    std::size_t next_ = 0;                    // next ring position to fill
-    std::uint64_t lastMissEnd_ = UINT64_MAX;  // block after the last run read
+    std::size_t next_ = 0;                   // next ring position to fill
+    std::uint64_t lastRunEnd_ = UINT64_MAX;  // block after the last run read
     std::uint64_t hotBlock_ = UINT64_MAX;
     int hotSlot_ = -1;
 };

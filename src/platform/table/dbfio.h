@@ -26,6 +26,12 @@ int writeFileAtomically(const std::filesystem::path& path, std::string_view cont
 
 std::string upper(std::string_view s);
 
+// A name without extension gets `ext` (".DBF", ".NTX"), as the runtime adds its own: an existing
+// file of that name in any case is taken, else the name with `ext` as given.
+std::filesystem::path withDefaultExtension(const std::filesystem::path& path, std::string_view ext);
+// An existing file in the folder of `path` whose name equals path's name in any case, else `path`.
+std::filesystem::path anyCase(const std::filesystem::path& path);
+
 // Little-endian fields of the file headers.
 inline std::uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

@@ -53,15 +53,7 @@ std::filesystem::path DbtFile::pathFor(const std::filesystem::path& tablePath) {
     const bool lower = !ext.empty() && ext[1] >= 'a' && ext[1] <= 'z';
     std::filesystem::path wanted = tablePath;
     wanted.replace_extension(lower ? ".dbt" : ".DBT");
-    std::error_code ec;
-    if (std::filesystem::exists(wanted, ec)) return wanted;
-    const std::string name = io::upper(wanted.filename().string());
-    std::filesystem::path dir = wanted.parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        if (io::upper(entry.path().filename().string()) == name)
-            return dir / entry.path().filename();
-    }
-    return wanted;
+    return io::anyCase(wanted);
 }
 
 std::uint64_t DbtFile::fileSize() const {

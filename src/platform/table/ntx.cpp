@@ -34,7 +34,10 @@ namespace {
 // the in-order walk is child 0, item 0, child 1, item 1, ..., child count.
 constexpr std::uint32_t kPage = 1024;
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kCacheSlots = 256;
+// Page cache: inner pages are few and hot, leaves many and cold. Leaves may take all free slots
+// but only kLeafSlots once the cache is full, so random seeks keep the inner levels cached.
+constexpr std::size_t kCacheSlots = 512;
+constexpr std::size_t kLeafSlots = 128;
 constexpr std::size_t kMaxSlotItems = 128;  // max items + 1 never exceeds 1022 / 11
 constexpr std::size_t kMaxCountMemo = 200000;
 constexpr std::uint16_t kSignature = 6;
@@ -218,9 +221,11 @@ class NtxFile::Impl {
     struct Slot {
         std::uint32_t off = 0;  // 0: free
         bool dirty = false;
-        std::uint64_t used = 0;
+        int prev = -1;  // neighbours in its LRU list, most recent first
+        int next = -1;
         std::uint16_t count = 0;
         bool leaf = true;
+        bool checked = false;  // keys checked against the separators of the parent
         std::array<std::uint16_t, kMaxSlotItems> offs{};
         std::array<std::uint8_t, kPage> data{};
     };
@@ -361,11 +366,10 @@ class NtxFile::Impl {
     // Shared: drop everything cached when another process changed the file.
     void refresh() {
         if (mode_ == Mode::Exclusive || dirtyCount_ > 0 || changed_ || headerDirty_) return;
+        // Writers bump the version in the header with every change: one read tells.
         std::array<std::uint8_t, kHeaderCompare> h{};
-        const std::uint64_t size = diskSize();
-        if (size < kPage) damaged("Datei zu kurz");
         readExact(h.data(), kHeaderCompare, 0);
-        if (size == diskSize_ && h == headerBytes_) return;
+        if (h == headerBytes_) return;
         dropCache();
         stack_.clear();
         loadHeader();
@@ -386,24 +390,30 @@ class NtxFile::Impl {
 
     // REQUIRES: no changes pending.
     void dropCache() {
-        for (Slot& s : slots_) {
-            s.off = 0;
-            s.dirty = false;
-        }
+        slots_.clear();
         map_.clear();
+        free_.clear();
+        lru_[0] = lru_[1] = List{};
         dirtyCount_ = 0;
         hint_ = nullptr;
         countMemo_.clear();
         total_.reset();
     }
 
-    void checkPageOffset(std::uint32_t off) const {
-        if (off < kPage || off % kPage != 0 || off >= end_)
-            damaged("Seitenverweis " + std::to_string(off));
+    // A page offset must lie in the file. The file may have grown since we looked (another
+    // process adds pages before it writes the header), so look again before calling it damage.
+    void checkPageOffset(std::uint32_t off) {
+        if (off < kPage || off % kPage != 0) damaged("Seitenverweis " + std::to_string(off));
+        if (off >= end_) {
+            diskSize_ = diskSize();
+            end_ = std::max<std::uint64_t>(end_, diskSize_ / kPage * kPage);
+            if (off >= end_)
+                damaged("Seitenverweis " + std::to_string(off) + " hinter dem Dateiende");
+        }
     }
 
     // Parses and checks a page image in s.data.
-    void parse(Slot& s) const {
+    void parse(Slot& s) {
         const std::uint8_t* d = s.data.data();
         const std::uint16_t count = rd16(d);
         if (count > hdr_.maxItem)
@@ -435,50 +445,95 @@ class NtxFile::Impl {
         s.leaf = !anyChild;
     }
 
+    // ---- LRU lists: [0] leaves, [1] inner pages ----
+
+    struct List {
+        int head = -1;
+        int tail = -1;
+        std::size_t size = 0;
+    };
+
+    int indexOf(const Slot& s) const { return static_cast<int>(&s - slots_.data()); }
+
+    void link(Slot& s) {
+        List& l = lru_[s.leaf ? 0 : 1];
+        const int i = indexOf(s);
+        s.prev = -1;
+        s.next = l.head;
+        if (l.head >= 0) slots_[static_cast<std::size_t>(l.head)].prev = i;
+        l.head = i;
+        if (l.tail < 0) l.tail = i;
+        ++l.size;
+    }
+
+    void unlink(Slot& s) {
+        List& l = lru_[s.leaf ? 0 : 1];
+        if (s.prev >= 0)
+            slots_[static_cast<std::size_t>(s.prev)].next = s.next;
+        else
+            l.head = s.next;
+        if (s.next >= 0)
+            slots_[static_cast<std::size_t>(s.next)].prev = s.prev;
+        else
+            l.tail = s.prev;
+        s.prev = s.next = -1;
+        --l.size;
+    }
+
+    void touch(Slot& s) {
+        if (lru_[s.leaf ? 0 : 1].head == indexOf(s)) return;
+        unlink(s);
+        link(s);
+    }
+
+    // A slot to fill, not linked and not mapped.
     Slot& victim() {
-        if (slots_.size() < kCacheSlots) return slots_.emplace_back();
-        Slot* best = nullptr;
-        for (Slot& s : slots_) {
-            if (s.off == 0) return s;
-            if (best == nullptr || s.used < best->used) best = &s;
+        if (!free_.empty()) {
+            Slot& s = slots_[static_cast<std::size_t>(free_.back())];
+            free_.pop_back();
+            return s;
         }
-        if (best->dirty) {
-            writeExact(best->data.data(), kPage, best->off);
-            best->dirty = false;
+        if (slots_.size() < kCacheSlots) return slots_.emplace_back();
+        const int which = (lru_[0].size >= kLeafSlots || lru_[1].size == 0) ? 0 : 1;
+        Slot& s = slots_[static_cast<std::size_t>(lru_[which].tail)];
+        if (s.dirty) {
+            writeExact(s.data.data(), kPage, s.off);
+            s.dirty = false;
             --dirtyCount_;
         }
-        map_.erase(best->off);
-        best->off = 0;
-        return *best;
+        unlink(s);
+        map_.erase(s.off);
+        if (hint_ == &s) hint_ = nullptr;
+        s.off = 0;
+        return s;
     }
 
     const Slot& page(std::uint32_t off) { return pageMut(off); }
 
     Slot& pageMut(std::uint32_t off) {
-        if (hint_ != nullptr && hint_->off == off) {
-            hint_->used = ++tick_;
-            return *hint_;
-        }
+        if (hint_ != nullptr && hint_->off == off) return *hint_;
         auto it = map_.find(off);
         if (it != map_.end()) {
-            Slot& s = slots_[it->second];
-            s.used = ++tick_;
+            Slot& s = slots_[static_cast<std::size_t>(it->second)];
+            touch(s);
             hint_ = &s;
             return s;
         }
         checkPageOffset(off);
         Slot& s = victim();
-        readExact(s.data.data(), kPage, off);
-        s.off = off;
+        s.dirty = false;
+        s.checked = false;
         try {
+            readExact(s.data.data(), kPage, off);
+            s.off = off;
             parse(s);
         } catch (...) {
             s.off = 0;
+            free_.push_back(indexOf(s));
             throw;
         }
-        s.used = ++tick_;
-        s.dirty = false;
-        map_[off] = static_cast<int>(&s - slots_.data());
+        link(s);
+        map_[off] = indexOf(s);
         hint_ = &s;
         return s;
     }
@@ -528,15 +583,18 @@ class NtxFile::Impl {
         Slot* s = nullptr;
         auto it = map_.find(off);
         if (it != map_.end()) {
-            s = &slots_[it->second];
+            s = &slots_[static_cast<std::size_t>(it->second)];
+            unlink(*s);
         } else {
             s = &victim();
+            s->dirty = false;
             s->off = off;
-            map_[off] = static_cast<int>(s - slots_.data());
+            map_[off] = indexOf(*s);
         }
         encodeInto(s->data.data(), n);
+        s->checked = false;
         parse(*s);
-        s->used = ++tick_;
+        link(*s);
         if (!s->dirty) {
             s->dirty = true;
             ++dirtyCount_;
@@ -569,21 +627,23 @@ class NtxFile::Impl {
         stack_.push_back(Frame{off, idx});
     }
 
-    // Checks a child page against the separators around the slot its parent frame goes through.
+    // Checks a child page against the separators around the slot its parent frame goes through,
+    // once per page loaded.
     void checkBounds(std::uint32_t childOff) {
-        if (stack_.empty()) return;
+        if (stack_.empty() || pageMut(childOff).checked) return;
         const Frame parentFrame = stack_.back();
         std::string lo, hi;
+        bool hasLo = false, hasHi = false;
         {
             const Slot& p = page(parentFrame.page);
-            if (parentFrame.idx > 0) lo.assign(keyAt(p, parentFrame.idx - 1));
-            if (parentFrame.idx < p.count) hi.assign(keyAt(p, parentFrame.idx));
+            if ((hasLo = parentFrame.idx > 0)) lo.assign(keyAt(p, parentFrame.idx - 1));
+            if ((hasHi = parentFrame.idx < p.count)) hi.assign(keyAt(p, parentFrame.idx));
         }
-        const Slot& c = page(childOff);
-        if (c.count == 0) return;
-        if ((!lo.empty() && compareBytes(keyAt(c, 0), lo) < 0) ||
-            (!hi.empty() && compareBytes(keyAt(c, c.count - 1), hi) > 0))
+        Slot& c = pageMut(childOff);
+        if (c.count > 0 && ((hasLo && compareBytes(keyAt(c, 0), lo) < 0) ||
+                            (hasHi && compareBytes(keyAt(c, c.count - 1), hi) > 0)))
             damaged("Seite " + std::to_string(childOff) + " außerhalb der Ordnung");
+        c.checked = true;
     }
 
     void descendTo(std::uint32_t off, int idxOf /* -1: first, -2: last */) {
@@ -666,8 +726,19 @@ class NtxFile::Impl {
 
     bool next() {
         if (eof_) return false;
-        prevKey_.assign(curKey_);
         Frame& f = stack_.back();
+        {
+            // Within a leaf: the page's own order was checked when it was read.
+            const Slot& s = page(f.page);
+            if (s.leaf && f.idx + 1 < s.count) {
+                ++f.idx;
+                curKey_.assign(keyAt(s, f.idx));
+                curRec_ = recnoAt(s, f.idx);
+                countStep();
+                return true;
+            }
+        }
+        prevKey_.assign(curKey_);
         ++f.idx;
         const bool ok = descendLeft(child(page(f.page), f.idx));
         if (ok) {
@@ -682,6 +753,17 @@ class NtxFile::Impl {
             if (bottom()) return true;
             bof_ = true;
             return false;
+        }
+        {
+            Frame& f = stack_.back();
+            const Slot& s = page(f.page);
+            if (s.leaf && f.idx > 0) {
+                --f.idx;
+                curKey_.assign(keyAt(s, f.idx));
+                curRec_ = recnoAt(s, f.idx);
+                countStep();
+                return true;
+            }
         }
         savedStack_.assign(stack_.begin(), stack_.end());
         prevKey_.assign(curKey_);
@@ -1038,8 +1120,9 @@ class NtxFile::Impl {
 
     std::vector<Slot> slots_;
     std::unordered_map<std::uint32_t, int> map_;
+    std::vector<int> free_;
+    std::array<List, 2> lru_{};
     Slot* hint_ = nullptr;
-    std::uint64_t tick_ = 0;
     int dirtyCount_ = 0;
     bool headerDirty_ = false;
     bool changed_ = false;
@@ -1144,9 +1227,17 @@ class PageWriter {
     std::uint64_t written_ = 0;
 };
 
+// One entry while building: the first 8 key bytes as a big-endian number (so most comparisons
+// are one integer compare), the record number, and where the rest of a longer key is kept.
+struct SortEntry {
+    std::uint64_t head;
+    std::uint32_t recno;
+    std::uint32_t tail;
+};
+
 struct BulkLoader {
-    const char* keys;  // n * keySize, in index order
-    const std::uint32_t* recnos;
+    const std::vector<SortEntry>& ents;  // in index order
+    const char* tails;                   // (keySize - 8) bytes per entry, for keys over 8 bytes
     int keySize;
     int maxItem;
     PageWriter& out;
@@ -1157,8 +1248,18 @@ struct BulkLoader {
     std::uint64_t capacity(int height) const {
         std::uint64_t c = 0;
         for (int h = 0; h < height; ++h)
-            c = c * (static_cast<std::uint64_t>(maxItem) + 1) + maxItem;
+            c = c * (static_cast<std::uint64_t>(maxItem) + 1) + static_cast<std::uint64_t>(maxItem);
         return c;
+    }
+
+    void putEntry(std::uint8_t* item, std::uint64_t i) const {
+        const SortEntry& e = ents[i];
+        wr32(item + 4, e.recno);
+        const std::size_t ks = static_cast<std::size_t>(keySize);
+        for (std::size_t b = 0; b < std::min<std::size_t>(ks, 8); ++b)
+            item[8 + b] = static_cast<std::uint8_t>(e.head >> (56 - 8 * b));
+        if (ks > 8)
+            std::memcpy(item + 16, tails + static_cast<std::size_t>(e.tail) * (ks - 8), ks - 8);
     }
 
     // Writes the subtree holding entries [lo, lo + n) with the given height; returns its page.
@@ -1170,15 +1271,11 @@ struct BulkLoader {
         auto item = [&](std::uint64_t slot) { return page.data() + base() + slot * itemSize; };
         if (height == 1) {
             wr16(page.data(), static_cast<std::uint32_t>(n));
-            for (std::uint64_t i = 0; i < n; ++i) {
-                wr32(item(i) + 4, recnos[lo + i]);
-                std::memcpy(item(i) + 8, keys + (lo + i) * static_cast<std::uint64_t>(keySize),
-                            static_cast<std::size_t>(keySize));
-            }
+            for (std::uint64_t i = 0; i < n; ++i) putEntry(item(i), lo + i);
         } else {
+            // Children: ceil((n + 1) / (sub + 1)), as even as possible, one entry between two.
             const std::uint64_t sub = capacity(height - 1);
-            const std::uint64_t k =
-                (n + 1 + sub) / (sub + 1);  // children: ceil((n + 1) / (sub + 1))
+            const std::uint64_t k = (n + 1 + sub) / (sub + 1);
             const std::uint64_t inChildren = n - (k - 1);
             std::uint64_t pos = lo;
             wr16(page.data(), static_cast<std::uint32_t>(k - 1));
@@ -1187,12 +1284,7 @@ struct BulkLoader {
                 const std::uint32_t childPage = build(pos, size, height - 1);
                 pos += size;
                 wr32(item(c), childPage);
-                if (c + 1 < k) {
-                    wr32(item(c) + 4, recnos[pos]);
-                    std::memcpy(item(c) + 8, keys + pos * static_cast<std::uint64_t>(keySize),
-                                static_cast<std::size_t>(keySize));
-                    ++pos;
-                }
+                if (c + 1 < k) putEntry(item(c), pos++);
             }
         }
         const std::uint32_t off = out.next();
@@ -1214,60 +1306,46 @@ std::unique_ptr<NtxFile> NtxFile::create(
         return fail(gencode::kArgument, 0, "Schlüssellänge " + std::to_string(spec.keySize));
     if (spec.keyExpr.size() > 255) return fail(gencode::kArgument, 0, "Schlüsselausdruck zu lang");
     const std::size_t ks = static_cast<std::size_t>(spec.keySize);
+    const std::size_t tailSize = ks > 8 ? ks - 8 : 0;
     const int maxItem = maxItemsFor(spec.keySize);
 
-    // Collect and sort. Records arrive in record order, so a stable sort on the key keeps equal
-    // keys in record order.
-    std::vector<char> keys;
-    std::vector<std::uint32_t> recnos;
+    // Collect: keys blank-padded or cut to the key size.
+    std::vector<SortEntry> ents;
+    std::vector<char> tails;
+    ents.reserve(1 << 16);
     {
         std::string key;
         std::uint32_t recno = 0;
         while (next(key, recno)) {
-            const std::size_t at = keys.size();
-            keys.resize(at + ks, ' ');
-            std::memcpy(keys.data() + at, key.data(), std::min(ks, key.size()));
-            recnos.push_back(recno);
-        }
-    }
-    const std::size_t n = recnos.size();
-    std::vector<std::uint32_t> order(n);
-    {
-        // Sort by the first 8 key bytes as a big-endian number, then the rest of the key.
-        struct Ent {
-            std::uint64_t head;
-            std::uint32_t idx;
-        };
-        std::vector<Ent> ents(n);
-        for (std::size_t i = 0; i < n; ++i) {
+            key.resize(ks, ' ');
             std::uint64_t h = 0;
-            const auto* p = reinterpret_cast<const unsigned char*>(keys.data() + i * ks);
-            for (std::size_t b = 0; b < 8; ++b) h = h << 8 | (b < ks ? p[b] : 0);
-            ents[i] = Ent{h, static_cast<std::uint32_t>(i)};
+            for (std::size_t b = 0; b < 8; ++b)
+                h = h << 8 | (b < ks ? static_cast<unsigned char>(key[b]) : 0u);
+            if (tailSize > 0) tails.insert(tails.end(), key.begin() + 8, key.end());
+            ents.push_back(SortEntry{h, recno, static_cast<std::uint32_t>(ents.size())});
         }
-        const char* kd = keys.data();
-        std::stable_sort(ents.begin(), ents.end(), [&](const Ent& a, const Ent& b) {
-            if (a.head != b.head) return a.head < b.head;
-            if (ks <= 8) return false;
-            return std::memcmp(kd + a.idx * ks + 8, kd + b.idx * ks + 8, ks - 8) < 0;
-        });
-        for (std::size_t i = 0; i < n; ++i) order[i] = ents[i].idx;
     }
-    std::vector<char> sortedKeys;
-    std::vector<std::uint32_t> sortedRec;
-    sortedKeys.reserve(n * ks);
-    sortedRec.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char* k = keys.data() + order[i] * ks;
-        if (spec.unique && !sortedRec.empty() &&
-            std::memcmp(sortedKeys.data() + sortedKeys.size() - ks, k, ks) == 0)
-            continue;
-        sortedKeys.insert(sortedKeys.end(), k, k + ks);
-        sortedRec.push_back(recnos[order[i]]);
+    // Index order; equal keys in record order.
+    const char* td = tails.data();
+    std::sort(ents.begin(), ents.end(), [&](const SortEntry& a, const SortEntry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (tailSize > 0) {
+            const int c = std::memcmp(td + static_cast<std::size_t>(a.tail) * tailSize,
+                                      td + static_cast<std::size_t>(b.tail) * tailSize, tailSize);
+            if (c != 0) return c < 0;
+        }
+        return a.recno < b.recno;
+    });
+    if (spec.unique) {
+        auto same = [&](const SortEntry& a, const SortEntry& b) {
+            return a.head == b.head &&
+                   (tailSize == 0 ||
+                    std::memcmp(td + static_cast<std::size_t>(a.tail) * tailSize,
+                                td + static_cast<std::size_t>(b.tail) * tailSize, tailSize) == 0);
+        };
+        ents.erase(std::unique(ents.begin(), ents.end(), same), ents.end());
     }
-    keys.clear();
-    keys.shrink_to_fit();
-    const std::uint64_t count = sortedRec.size();
+    const std::uint64_t count = ents.size();
 
     TempFile tmp;
     tmp.name = path.string() + ".XXXXXX";
@@ -1281,7 +1359,7 @@ std::unique_ptr<NtxFile> NtxFile::create(
     tmp.name.assign(nameBuf.data());
     try {
         PageWriter out(tmp.fd);
-        BulkLoader loader{sortedKeys.data(), sortedRec.data(), spec.keySize, maxItem, out};
+        BulkLoader loader{ents, tails.data(), spec.keySize, maxItem, out};
         int height = 1;
         while (loader.capacity(height) < count) ++height;
         const std::uint32_t root = loader.build(0, count, height);
@@ -1301,7 +1379,10 @@ std::unique_ptr<NtxFile> NtxFile::create(
         h[278] = spec.unique ? 1 : 0;
         if (::pwrite(tmp.fd, h.data(), kPage, 0) != static_cast<ssize_t>(kPage))
             throw IoFailure{gencode::kCreate, errno, "Kopf"};
-        if (::fchmod(tmp.fd, 0644) != 0 || ::fsync(tmp.fd) != 0)
+        // mkstemp makes the file private; give it the usual permissions of a new file.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(tmp.fd, 0666 & ~mask) != 0 || ::fsync(tmp.fd) != 0)
             throw IoFailure{gencode::kCreate, errno, "fsync"};
         ::close(tmp.fd);
         tmp.fd = -1;

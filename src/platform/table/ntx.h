@@ -15,9 +15,12 @@
 //  - A damaged file (bad header, page out of range, a cycle in the tree, a truncated file) is
 //    reported through plat::raiseError naming the file (subsystem "DBFNTX", gencode::kCorrupt).
 //    If the handler answers Ignore, open() returns nullptr and a cursor call ends at eof.
-//  - Memory stays flat whatever the index size: pages go through a small cache.
-//  - Shared mode: another process may change the file at any time. Every seek/goTop/goBottom/
-//    gotoEntry re-reads the header and drops the cached pages when the file changed.
+//  - Memory stays flat whatever the index size: pages go through a cache of at most 512 pages
+//    (at most 128 leaves once it is full, so the inner levels stay cached), read with pread;
+//    walking the entries of a cached page makes no system call.
+//  - Shared and ReadOnly: another process may change the file at any time. Every seek/goTop/
+//    goBottom/gotoEntry/keyCount re-reads the header (one pread) and drops the cached pages when
+//    it changed; writers bump the header's version with every change.
 //    REQUIRES: the caller holds the file lock (the table's lock) around insert/remove/flush on a
 //    shared index; this module takes no locks of its own.
 //  - flush() leaves a valid NTX on disk: pages first, header last. The destructor flushes.
@@ -81,7 +84,7 @@ class NtxFile {
     bool eof() const;
     bool bof() const;
     std::uint32_t recno() const;   // 0 at eof
-    std::string_view key() const;  // empty at eof
+    std::string_view key() const;  // empty at eof; valid until the cursor moves
     // 1-based position of the current entry in index order (0 at eof). Counts entries, so it
     // costs a walk over the pages before the cursor.
     std::uint32_t keyNo() const;
@@ -102,10 +105,11 @@ class NtxFile {
     std::unique_ptr<Impl> impl_;
 };
 
-// The NTX key text of a number for a field N(width, dec): the STR(value, width, dec) text
-// (right-aligned, blanks in front); a negative number's text is transformed so that memcmp order
-// is numeric order (the exact rule is documented at the definition). A value too wide for the
-// field gives width '*'s, as STR() does.
+// The NTX key of a number for a field N(width, dec): the STR(value, width, dec) text (rounded
+// half away from zero) with the leading blanks turned into '0'. A negative number also turns
+// its '-' into '0' and then every digit d into the byte 92 - d ('0' -> ',', '9' -> '#'); the
+// decimal point stays. So -12.5 in N(8,2) is ",,,+*.'," and 12.5 is "00012.50": negatives sort
+// below positives and memcmp order is numeric order. A value too wide gives width '*'s, as STR().
 std::string ntxNumericKey(double value, int width, int dec);
 
 }  // namespace plat::table

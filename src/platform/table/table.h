@@ -11,16 +11,18 @@
 //
 // Contract:
 //  - Areas 1..255, each holding one table under an alias; one area is selected. Paths are host
-//    paths (the DOS-path layer resolves them first); the caller adds ".DBF" / ".NTX".
+//    paths (the DOS-path layer resolves them first); a name without extension gets ".DBF" /
+//    ".NTX" (".DBT" for memos), an existing file of that name in any case being taken.
 //  - Opening: DBUSEAREA shared, exclusive or read-only; a file that cannot be written opens
 //    read-only. Another program holding the file exclusively (or any holder when we ask for
 //    exclusive use) is no error: the call returns false and NETERR() is true until the next open.
 //    A missing or damaged file goes through plat::raiseError (subsystem "DBFNTX", German text,
 //    the file named); nothing crashes, loops or hands out silently wrong records.
-//  - Shared tables: the record count is re-read from the header at every top/bottom/goto/seek,
-//    at LASTREC and when a skip reaches the end, so the back office's appends become visible;
-//    cached blocks are dropped when the header's count or date changes, and a record lock
-//    re-reads its record.
+//  - Shared tables: the record count is re-read from the header at every top/bottom/goto, at
+//    LASTREC, when a skip reaches the end and when an index names a record past the known count,
+//    so the back office's appends become visible; cached blocks are dropped when the header's
+//    count or date changes, and a record lock re-reads its record. A record the back office
+//    rewrites in place without touching the header may be seen late (at the next such change).
 //  - Positions as the runtime has them: at end of file RECNO() is LASTREC() + 1 and every field
 //    reads blank; a skip before the first record stays on it with BOF set. Deleted records stay
 //    visible to navigation (the runtime's default; the program never hides them).
@@ -32,6 +34,7 @@
 //    REQUIRES: writes to a shared table happen under FLOCK (the back office writes it too).
 //  - Locks never wait (lock.h has the byte layout): DBRLOCK adds a record lock, RLOCK releases
 //    the others first, FLOCK locks the file, DBUNLOCK releases all.
+//  - Exclusive use: pack and zap refuse a shared table; ZEMART and FILPFAD are opened exclusive.
 //  - Names: EOF and BOF are macros in C, so they are DBEOF() and DBBOF() here.
 #pragma once
 

@@ -54,7 +54,7 @@ void WorkArea::fail(int genCode, const std::string& description, const std::stri
     io::fail(genCode, description, table_ ? table_->path() : std::filesystem::path(), op);
 }
 
-void WorkArea::requireUsed(const std::string& op) const {
+void WorkArea::requireUsed(const char* op) const {
     if (!table_) {
         io::fail(gencode::kArgument, "Arbeitsbereich " + std::to_string(number_) + " nicht belegt",
                  {}, op);
@@ -86,7 +86,7 @@ void WorkArea::close() {
     if (first) std::rethrow_exception(first);
 }
 
-const KeyExpr& WorkArea::keyOf(Order& order, const std::string& op) {
+const KeyExpr& WorkArea::keyOf(Order& order, const char* op) {
     if (!order.expr) {
         order.expr = KeyExpr::parse(order.ntx->spec().keyExpr, *table_, alias_, foreignCheck(),
                                     order.ntx->path(), op);
@@ -344,7 +344,8 @@ bool WorkArea::seek(const Value& key, bool soft) {
     requireUsed("DBSEEK");
     flushRecord();
     if (active_ == 0) fail(gencode::kArgument, "Kein Index aktiv", "DBSEEK");
-    table_->refresh();
+    // No header re-read here: the index checks its own, and a record it names past our count
+    // re-reads the table's header when it is loaded. Seeks come by the thousand.
     bof_ = false;
     const std::string k = seekKey(orders_[static_cast<std::size_t>(active_ - 1)], key);
     found_ = ntx().seek(k, soft);
@@ -368,7 +369,7 @@ std::uint32_t WorkArea::keyNo() {
 
 int WorkArea::fieldCount() const { return table_ ? static_cast<int>(table_->fields().size()) : 0; }
 
-int WorkArea::fieldIndex(int n, const std::string& op) const {
+int WorkArea::fieldIndex(int n, const char* op) const {
     requireUsed(op);
     if (n < 1 || n > fieldCount()) {
         fail(gencode::kArgument, "Feldnummer " + std::to_string(n) + " existiert nicht", op);
@@ -480,7 +481,7 @@ void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
     requireUsed("DBSETINDEX");
     flushRecord();
     for (const auto& f : files) {
-        auto x = NtxFile::open(f, ntxMode(*table_));
+        auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_));
         if (!x) continue;  // damaged and the handler said Ignore
         orders_.push_back(Order{std::move(x), std::nullopt});
     }
@@ -497,10 +498,11 @@ void WorkArea::clearIndex() {
     synced_ = false;
 }
 
-void WorkArea::createIndex(const std::filesystem::path& file, std::string_view keyExpr,
+void WorkArea::createIndex(const std::filesystem::path& given, std::string_view keyExpr,
                            const std::function<void(std::uint32_t)>& onRecord, bool unique) {
     requireUsed("DBCREATEINDEX");
     flushRecord();
+    const std::filesystem::path file = io::withDefaultExtension(given, ".NTX");
     KeyExpr e = KeyExpr::parse(keyExpr, *table_, alias_, foreignCheck(), file, "DBCREATEINDEX");
     if (e.size() > 256) {
         io::fail(gencode::kArgument, "Indexschlüssel länger als 256 Zeichen", file,
@@ -570,10 +572,12 @@ void WorkArea::unlock(std::uint32_t recno) {
     table_->unlockRecord(recno);
 }
 
-void WorkArea::exportTo(const std::filesystem::path& file, const std::function<bool()>& condition) {
+void WorkArea::exportTo(const std::filesystem::path& given,
+                        const std::function<bool()>& condition) {
     requireUsed("DBEXPORT");
     flushRecord();
     const std::uint32_t saved = eof_ ? 0 : recno_;
+    const std::filesystem::path file = io::withDefaultExtension(given, ".DBF");
     DbfFile::create(file, table_->structure());
     bool held = false;
     auto target = DbfFile::open(file, OpenMode::Exclusive, &held);

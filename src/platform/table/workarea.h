@@ -116,8 +116,8 @@ class WorkArea {
     void open(std::unique_ptr<DbfFile> table, std::string alias);
     [[noreturn]] void fail(int genCode, const std::string& description,
                            const std::string& op) const;
-    void requireUsed(const std::string& op) const;
-    const KeyExpr& keyOf(Order& order, const std::string& op);
+    void requireUsed(const char* op) const;
+    const KeyExpr& keyOf(Order& order, const char* op);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
     void flushRecord();
@@ -128,7 +128,7 @@ class WorkArea {
     void sync();
     std::string seekKey(Order& order, const Value& key);
     void rebuildOrders();
-    int fieldIndex(int n, const std::string& op) const;
+    int fieldIndex(int n, const char* op) const;
 
     Workspace& owner_;
     int number_;

@@ -401,7 +401,9 @@ TEST(Ntx, InsertIntoForeignFileHonoursItsPageSize) {
         auto f = NtxFile::open(path, NtxFile::Mode::Exclusive);
         ASSERT_TRUE(f);
         for (int i = 0; i < 300; ++i) {
-            const std::string k = pad("K" + std::to_string((i * 7919) % 160), 10);
+            std::string k = std::to_string((i * 7919) % 160);
+            k.insert(0, 1, 'K');
+            k = pad(k, 10);
             f->insert(k, ++rec);
             in.emplace_back(k, rec);
         }
@@ -562,6 +564,21 @@ TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
         plat::setErrorHandler([](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
     EXPECT_EQ(NtxFile::open(dir / "X.NTX", NtxFile::Mode::ReadOnly), nullptr);
     EXPECT_EQ(NtxFile::open(dir / "NONE.NTX", NtxFile::Mode::ReadOnly), nullptr);
+    {
+        // Damage met while walking: the walk ends at eof instead.
+        Entries in;
+        for (std::uint32_t r = 1; r <= 100; ++r)
+            in.emplace_back(pad(std::to_string(1000 + r), 10), r);
+        ntxfix::writeNtx((dir / "D.NTX").string(), fixtureOptions(10, 4), toFixture(in));
+        std::string bytes = readAll(dir / "D.NTX");
+        put32(bytes, slot(bytes, 2048, 0), 1024u * 900);
+        writeAll(dir / "D.NTX", bytes);
+        auto f = NtxFile::open(dir / "D.NTX", NtxFile::Mode::ReadOnly);
+        ASSERT_TRUE(f);
+        f->goTop();
+        EXPECT_TRUE(f->eof());
+        EXPECT_EQ(f->recno(), 0u);
+    }
     plat::setErrorHandler(previous);
     try {
         NtxFile::open(dir / "NONE.NTX", NtxFile::Mode::ReadOnly);

@@ -373,6 +373,21 @@ TEST(Workspace, AreasAliasesAndClosingAllButOne) {
     EXPECT_EQ(raised([&] { ws.select(256); }).genCode, gencode::kArgument);
 }
 
+TEST(Workspace, NamesWithoutExtensionGetTheEnginesOwn) {
+    TempDir dir;
+    DbfFile::create(dir / "ZEMART", {{"ARTNR", 'C', 13, 0}});
+    EXPECT_TRUE(std::filesystem::exists(dir / "ZEMART.DBF"));
+    makeTable(dir / "kjourn.dbf", {"a"});  // an existing file in another case is taken
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "KJOURN", "F1", OpenMode::Exclusive));
+    EXPECT_EQ(ws.current().table().path(), dir / "kjourn.dbf");
+    ws.current().createIndex(dir / "KDAT", "ARTNR");
+    EXPECT_TRUE(std::filesystem::exists(dir / "KDAT.NTX"));
+    ws.current().clearIndex();
+    ws.current().setIndex({dir / "kdat"});  // "kdat" + ".NTX" found as KDAT.NTX
+    EXPECT_EQ(ws.current().orderCount(), 1);
+}
+
 TEST(Workspace, ExclusiveAndSharedOpensMeetAsTheNetworkErrorFlagSays) {
     TempDir dir;
     makeTable(dir / "X.DBF", {"a"});
