@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/ntx.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 
@@ -163,9 +164,21 @@ int scanOnly(const fs::path& dir) {
     return 0;
 }
 
+// The index file's share: walking the same entries without reading a record.
+double indexWalk(const fs::path& ntxFile, Date from, Date to) {
+    auto x = NtxFile::open(ntxFile, NtxFile::Mode::Shared);
+    const std::string end = DTOS(to);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::uint64_t sum = 0;
+    for (x->seek(DTOS(from), true); !x->eof() && x->key().substr(0, 8) <= end; x->skip(1)) {
+        sum += x->recno();
+    }
+    return sum == 0 ? 0 : seconds(t0);
+}
+
 void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Date to) {
     const auto [first, last] = physicalRange(from, to);
-    double bestIndex = 1e9, bestSeq = 1e9;
+    double bestIndex = 1e9, bestSeq = 1e9, bestWalk = 1e9;
     Sums a, b;
     for (int round = 0; round < 5; ++round) {  // alternate, keep the best of each
         auto t0 = std::chrono::steady_clock::now();
@@ -175,10 +188,12 @@ void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Dat
         b = sequentialScan(file, w.table().fields(), w.table().headerLength(), first, last, from,
                            to);
         bestSeq = std::min(bestSeq, seconds(t0));
+        bestWalk = std::min(bestWalk, indexWalk(file.parent_path() / "KDAT.NTX", from, to));
     }
     std::printf(
-        "(a) %-5s %7zu lines: index order %7.1f ms, sequential %7.1f ms, ratio %.2f%s\n", what,
-        a.lines, bestIndex * 1e3, bestSeq * 1e3, bestIndex / bestSeq,
+        "(a) %-5s %7zu lines: index order %7.1f ms, sequential %7.1f ms, ratio %.2f; the index "
+        "walk alone %.1f ms%s\n",
+        what, a.lines, bestIndex * 1e3, bestSeq * 1e3, bestIndex / bestSeq, bestWalk * 1e3,
         a.lines == b.lines && std::abs(a.a - b.a) < 1e-6 * std::abs(a.a) ? "" : "  (SUMS DIFFER)");
 }
 

@@ -4,13 +4,13 @@
 #include "data/dbfiles.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
-#include "frame/tableseam.h"
 #include "platform/error/callchain.h"
 #include "platform/error/errorbox.h"
 #include "platform/gui/application.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "settings/intake.h"
 #include "settings/memvars.h"
@@ -21,10 +21,12 @@ namespace {
 InstanceMarker gMarker;
 plat::MenuBar* gMenuBar = nullptr;
 
-// Lock mode 1 with offset 1: a record lock is the byte at 1 + record number, a file lock
-// 1,000,000,000 bytes from 2, as the back office places them.
-constexpr int kLockMode = 1;
-constexpr long kLockOffset = 1;
+// The exit procedure, and APPQUIT's last duty to the tables.
+void closeAllTables() {
+    plat::table::DBCOMMITALL();
+    plat::table::DBCLOSEALL();
+    plat::table::DBSELECTAREA(1);
+}
 
 }  // namespace
 
@@ -39,9 +41,9 @@ constexpr long kLockOffset = 1;
 
 void DBESYS() {
     plat::CallScope scope("DBESYS");
-    // The engines DBFDBE and NTXDBE are built in, and DBFNTX is the only engine: there is nothing
-    // to load, so none of the load failures can occur.
-    setTableLocking(kLockMode, kLockOffset);
+    // DBFDBE and NTXDBE are built in and DBFNTX is the only engine, so there is nothing to load
+    // and none of the load failures can occur. The engine places its locks as lock mode 1 with
+    // lock offset 1 (platform/table/lock.h), which is what the back office expects.
 }
 
 void APPSYS() {

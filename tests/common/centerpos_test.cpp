@@ -55,13 +55,14 @@ TEST_F(CenterBoxTest, AKeyClosesTheBoxAndIsUsedUp) {
     Size size{240, 40};
     QRect geometry;
     QString text;
-    testsupport::later(50, [&] {
-        QWidget* box = infoBox();
-        ASSERT_NE(box, nullptr);
-        geometry = box->frameGeometry();
-        text = box->findChild<QLabel*>()->text();
-        QTest::keyClick(box->windowHandle(), Qt::Key_X);
-    });
+    testsupport::whenWaiting([] { return infoBox() != nullptr; },
+                             [&] {
+                                 QWidget* box = infoBox();
+                                 ASSERT_NE(box, nullptr);
+                                 geometry = box->frameGeometry();
+                                 text = box->findChild<QLabel*>()->text();
+                                 QTest::keyClick(box->windowHandle(), Qt::Key_X);
+                             });
     vok::CENTERBOX(owner.get(), size, "abc", 100000);  // would stay up for minutes
     EXPECT_EQ(size, (Size{47, 82}));
     EXPECT_EQ(text, "abc");
@@ -89,10 +90,11 @@ TEST_F(CenterBoxTest, TimesOutAndKeepsGrowingTheCallersHeight) {
 
 TEST_F(CenterBoxTest, ClosingTheBoxEndsIt) {
     Size size{240, 40};
-    testsupport::later(50, [] {
-        ASSERT_NE(infoBox(), nullptr);
-        infoBox()->close();
-    });
+    testsupport::whenWaiting([] { return infoBox() != nullptr; },
+                             [] {
+                                 ASSERT_NE(infoBox(), nullptr);
+                                 infoBox()->close();
+                             });
     vok::CENTERBOX(owner.get(), size, "abc", 100000);
     EXPECT_EQ(infoBox(), nullptr);
 }

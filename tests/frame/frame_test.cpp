@@ -260,6 +260,7 @@ TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock
     ASSERT_TRUE(markerHeld(marker)) << "the first instance did not start";
 
     QString text, title;
+    plat::Dialog* const before = vok::mainWindow();
     testsupport::onNextMessageBox([&](QMessageBox* box) {
         text = box->text();
         title = box->windowTitle();
@@ -274,7 +275,7 @@ TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock
     EXPECT_EQ(text.toStdString(), vok::kAlreadyRunning);
     EXPECT_EQ(title, "VOK Info:");
     EXPECT_EQ(plat::lastMessageBox().style, 65600);
-    EXPECT_EQ(vok::mainWindow(), nullptr);  // no window was opened
+    EXPECT_EQ(vok::mainWindow(), before);  // no window was opened
     EXPECT_TRUE(running(first));
     EXPECT_TRUE(markerHeld(marker));
 
@@ -324,16 +325,18 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
         Pos pos;
         QString version;
         bool okHasFocus = false;
-        testsupport::later(50, [&, i] {
-            seen = aboutBox();
-            ASSERT_NE(seen, nullptr);
-            pos = plat::Window::fromWidget(seen)->currentPos();
-            for (auto* l : seen->findChildren<QLabel*>())
-                if (l->text().startsWith("Version")) version = l->text();
-            okHasFocus = qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr;
-            EXPECT_EQ(seen->frameGeometry().topLeft(), QPoint(387, 768 - 269 - 230));
-            closers[i](seen);
-        });
+        testsupport::whenWaiting(
+            [] { return aboutBox() != nullptr; },
+            [&, i] {
+                seen = aboutBox();
+                ASSERT_NE(seen, nullptr);
+                pos = plat::Window::fromWidget(seen)->currentPos();
+                for (auto* l : seen->findChildren<QLabel*>())
+                    if (l->text().startsWith("Version")) version = l->text();
+                okHasFocus = qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr;
+                EXPECT_EQ(seen->frameGeometry().topLeft(), QPoint(387, 768 - 269 - 230));
+                closers[i](seen);
+            });
         vok::ABOUTBOX("");
         EXPECT_NE(seen, nullptr);
         EXPECT_EQ(pos, (Pos{387, 269}));

@@ -51,6 +51,20 @@ inline void typeText(QWindow* w, const char* text) {
     for (; *text; ++text) QTest::keyClick(w, *text);
 }
 
+// Runs fn once ready() holds and a loop waits in APPEVENT (so a key sent then is not thrown
+// away by a type-ahead flush of the code that is still setting up).
+inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, fn] {
+        if (!plat::appEventWaiting() || !ready()) return;
+        timer->stop();
+        timer->deleteLater();
+        fn();
+    });
+    timer->start();
+}
+
 // Once a message box is up, hands it to fn (polled, so it works from any nested loop).
 inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
     auto* timer = new QTimer(QCoreApplication::instance());

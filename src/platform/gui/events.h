@@ -67,6 +67,10 @@ void SLEEP(double hundredths);
 // window system has waiting.
 void clearTypeAhead();
 
+// True while APPEVENT waits for an event: a loop is idle and everything typed now will reach it
+// (tests schedule their keys for that moment).
+bool appEventWaiting();
+
 // Number of queued events (tests and diagnostics).
 int queuedEvents();
 

@@ -43,7 +43,7 @@ Window* gAppWindow = nullptr;
 int gBypass = 0;  // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
-bool gTimedOut = false;
+bool gWaiting = false;  // inside APPEVENT's wait
 
 class Desktop : public Window {
   public:
@@ -192,7 +192,6 @@ bool pumpUntil(Pred pred, qint64 ms) {
         if (ms >= 0) {
             const qint64 left = ms - clock.elapsed();
             if (left <= 0) return pred();
-            gTimedOut = false;
             gWakeTimer->start(static_cast<int>(left));
         }
         pumpOnce(true);
@@ -214,7 +213,8 @@ void initGui(int& argc, char** argv) {
     gWakeTimer = new QTimer(app);
     gWakeTimer->setSingleShot(true);
     gWakeTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(gWakeTimer, &QTimer::timeout, [] { gTimedOut = true; });
+    // Its only job is to wake processEvents() when a timed wait runs out.
+    QObject::connect(gWakeTimer, &QTimer::timeout, [] {});
     gDesktop = new Desktop;
 }
 
@@ -233,7 +233,10 @@ int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout) {
             pumpOnce(false);
         } else {
             const qint64 ms = timeout <= 0 ? -1 : static_cast<qint64>(timeout * 10.0 + 0.5);
+            const bool outer = gWaiting;
+            gWaiting = true;
             pumpUntil([] { return !gQueue.empty(); }, ms);
+            gWaiting = outer;
         }
     }
     if (gQueue.empty()) {
@@ -309,6 +312,8 @@ void clearTypeAhead() {
     std::erase_if(gQueue,
                   [](const Entry& e) { return e.nEvent == EVT_KEYBOARD || e.nEvent == EVT_KEYUP; });
 }
+
+bool appEventWaiting() { return gWaiting; }
 
 int queuedEvents() { return static_cast<int>(gQueue.size()); }
 

@@ -400,8 +400,7 @@ void DbfFile::setDeleted(bool on) {
     dirty_ = true;
 }
 
-void DbfFile::flush() {
-    if (!dirty_) return;
+void DbfFile::writeRecord() {
     const std::uint64_t at = recordOffset(recno_);
     if (!io::writeAt(fd_, buffer_.data(), recordLength_, at)) {
         fail(gencode::kWrite, "Schreibfehler", "DBCOMMIT", errno);

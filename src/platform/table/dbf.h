@@ -106,7 +106,9 @@ class DbfFile {
     bool deleted() const { return buffer_[0] == '*'; }
     void setDeleted(bool on);
     bool dirty() const { return dirty_; }
-    void flush();
+    void flush() {
+        if (dirty_) writeRecord();
+    }
 
     // Appends a blank record, writes it at once and loads it. Returns its number.
     std::uint32_t append();
@@ -132,6 +134,7 @@ class DbfFile {
     [[noreturn]] void fail(int genCode, const std::string& description, const std::string& op,
                            int osCode = 0) const;
     void readHeader();
+    void writeRecord();
     void writeHeader(bool withCount);
     void blankBuffer();
     std::uint64_t recordOffset(std::uint32_t recno) const {

@@ -8,6 +8,30 @@
 #include "platform/table/ntx.h"
 
 namespace plat::table {
+namespace {
+
+// DTOS of a stored date: its digits when they make a valid date, else blanks (the empty date).
+void appendDtos(const char* p, std::string& out) {
+    int v[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    const char* q = p;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < widths[i]; ++k, ++q) {
+            if (*q < '0' || *q > '9') {
+                out.append(8, ' ');
+                return;
+            }
+            v[i] = v[i] * 10 + (*q - '0');
+        }
+    }
+    if (Date::isValidYmd(v[0], v[1], v[2])) {
+        out.append(p, 8);
+    } else {
+        out.append(8, ' ');
+    }
+}
+
+}  // namespace
 
 class KeyParser {
   public:
@@ -162,26 +186,14 @@ void KeyExpr::evaluate(const DbfFile& table, std::string& out) const {
         switch (it.part) {
             case Part::Chars:
                 if (f.type == 'D') {
-                    // DTOS: the stored digits when they are a valid date, else blanks.
-                    const Date d = Date::fromDtos(std::string_view(p, 8));
-                    if (d.empty()) {
-                        out.append(8, ' ');
-                    } else {
-                        out.append(p, 8);
-                    }
+                    appendDtos(p, out);
                 } else {
                     out.append(p, static_cast<std::size_t>(it.width));
                 }
                 break;
-            case Part::Date: {
-                const Date d = Date::fromDtos(std::string_view(p, 8));
-                if (d.empty()) {
-                    out.append(8, ' ');
-                } else {
-                    out.append(p, 8);
-                }
+            case Part::Date:
+                appendDtos(p, out);
                 break;
-            }
             case Part::Number:
                 out += ntxNumericKey(DbfFile::decode(f, record).number(), it.width, it.dec);
                 break;

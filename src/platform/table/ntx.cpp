@@ -370,9 +370,14 @@ class NtxFile::Impl {
         std::array<std::uint8_t, kHeaderCompare> h{};
         readExact(h.data(), kHeaderCompare, 0);
         if (h == headerBytes_) return;
+        const bool positioned = !eof_ && !stack_.empty();
+        const std::string key = curKey_;
+        const std::uint32_t recno = curRec_;
         dropCache();
-        stack_.clear();
+        setEof();
         loadHeader();
+        // Back onto the same entry, or the one that now follows it.
+        if (positioned && !findEntry(key, recno)) lowerBound(key, true, recno);
     }
 
     void writeHeader() {
@@ -725,7 +730,7 @@ class NtxFile::Impl {
     }
 
     bool next() {
-        if (eof_) return false;
+        if (eof_ || stack_.empty()) return false;
         Frame& f = stack_.back();
         {
             // Within a leaf: the page's own order was checked when it was read.
@@ -749,7 +754,7 @@ class NtxFile::Impl {
     }
 
     bool prev() {
-        if (eof_) {
+        if (eof_ || stack_.empty()) {
             if (bottom()) return true;
             bof_ = true;
             return false;
@@ -1059,6 +1064,7 @@ class NtxFile::Impl {
                 else
                     parent.right = leftOff;
                 store(leftOff, left);
+                freePage(off);
             } else if (rightOff != 0) {
                 Node right = decode(page(rightOff));
                 if (right.items.size() + n.items.size() + 1 > hdr_.maxItem) return;
@@ -1072,6 +1078,7 @@ class NtxFile::Impl {
                 else
                     parent.right = off;
                 store(off, n);
+                freePage(rightOff);
             } else {
                 return;
             }
@@ -1081,9 +1088,31 @@ class NtxFile::Impl {
         }
         // The root: an empty inner root hands over to its only child.
         if (n.items.empty() && n.right != 0) {
+            const std::uint32_t oldRoot = path[0].page;
             hdr_.root = n.right;
             headerDirty_ = true;
+            freePage(oldRoot);
         }
+    }
+
+    // Puts a page no longer in the tree on the file's list of empty pages: an empty page holds
+    // the offset of the next one in its first four bytes, the header the first. We never take
+    // pages from that list (a damaged list could hand out a live page); the back office does.
+    void freePage(std::uint32_t off) {
+        auto it = map_.find(off);
+        if (it != map_.end()) {
+            Slot& s = slots_[static_cast<std::size_t>(it->second)];
+            unlink(s);
+            map_.erase(it);
+            if (s.dirty) --dirtyCount_;
+            s.dirty = false;
+            s.off = 0;
+            if (hint_ == &s) hint_ = nullptr;
+            free_.push_back(indexOf(s));
+        }
+        freed_.emplace_back(off, hdr_.freeList);
+        hdr_.freeList = off;
+        headerDirty_ = true;
     }
 
     void flushAll() {
@@ -1099,6 +1128,12 @@ class NtxFile::Impl {
             s->dirty = false;
         }
         dirtyCount_ = 0;
+        for (const auto& [off, nextFree] : freed_) {
+            std::array<std::uint8_t, kPage> empty{};
+            wr32(empty.data(), nextFree);
+            writeExact(empty.data(), kPage, off);
+        }
+        freed_.clear();
         if (changed_ || headerDirty_) {
             hdr_.version = static_cast<std::uint16_t>(hdr_.version + 1);
             writeHeader();
@@ -1121,6 +1156,7 @@ class NtxFile::Impl {
     std::vector<Slot> slots_;
     std::unordered_map<std::uint32_t, int> map_;
     std::vector<int> free_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     std::array<List, 2> lru_{};
     Slot* hint_ = nullptr;
     int dirtyCount_ = 0;

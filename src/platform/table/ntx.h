@@ -12,9 +12,10 @@
 //    create() and insert().
 //  - A key handed in longer than keySize is cut, a shorter one is padded with blanks, except for
 //    seek(), where a shorter key is a prefix.
-//  - A damaged file (bad header, page out of range, a cycle in the tree, a truncated file) is
-//    reported through plat::raiseError naming the file (subsystem "DBFNTX", gencode::kCorrupt).
-//    If the handler answers Ignore, open() returns nullptr and a cursor call ends at eof.
+//  - A damaged file (bad header, page out of range, keys out of order, a cycle in the tree, a
+//    truncated file) is reported through plat::raiseError naming the file (subsystem "DBFNTX",
+//    gencode::kCorrupt). If the handler answers Ignore, open() returns nullptr and a cursor call
+//    ends at eof.
 //  - Memory stays flat whatever the index size: pages go through a cache of at most 512 pages
 //    (at most 128 leaves once it is full, so the inner levels stay cached), read with pread;
 //    walking the entries of a cached page makes no system call.
@@ -85,22 +86,22 @@ class NtxFile {
     bool bof() const;
     std::uint32_t recno() const;   // 0 at eof
     std::string_view key() const;  // empty at eof; valid until the cursor moves
-    // 1-based position of the current entry in index order (0 at eof). Counts entries, so it
-    // costs a walk over the pages before the cursor.
+    // 1-based position of the current entry in index order (0 at eof). Counts the entries of the
+    // subtrees left of the cursor; the counts are kept per page until the file changes.
     std::uint32_t keyNo() const;
     std::uint32_t keyCount() const;
 
     // Adds an entry, splitting pages as needed. A unique index ignores a key that is present.
-    // The cursor position afterwards is undefined until the next seek or go.
+    // Leaves the cursor at eof.
     void insert(std::string_view key, std::uint32_t recno);
-    // Removes exactly that entry; true when it was there.
+    // Removes exactly that entry; true when it was there. Underfull pages borrow from or merge
+    // with a neighbour; pages dropped go on the file's empty-page list. Leaves the cursor at eof.
     bool remove(std::string_view key, std::uint32_t recno);
     // Writes changed pages, then the header; the file on disk is then a valid NTX.
     void flush();
 
-    class Impl;
-
   private:
+    class Impl;
     explicit NtxFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

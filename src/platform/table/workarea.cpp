@@ -54,11 +54,9 @@ void WorkArea::fail(int genCode, const std::string& description, const std::stri
     io::fail(genCode, description, table_ ? table_->path() : std::filesystem::path(), op);
 }
 
-void WorkArea::requireUsed(const char* op) const {
-    if (!table_) {
-        io::fail(gencode::kArgument, "Arbeitsbereich " + std::to_string(number_) + " nicht belegt",
-                 {}, op);
-    }
+void WorkArea::notUsed(const char* op) const {
+    io::fail(gencode::kArgument, "Arbeitsbereich " + std::to_string(number_) + " nicht belegt", {},
+             op);
 }
 
 void WorkArea::open(std::unique_ptr<DbfFile> table, std::string alias) {
@@ -385,7 +383,12 @@ int WorkArea::fieldPos(std::string_view name) const {
     return table_ ? table_->fieldIndex(name) + 1 : 0;
 }
 
-Value WorkArea::fieldGet(int n) { return table_->get(fieldIndex(n, "FIELDGET")); }
+Value WorkArea::fieldGet(int n) {
+    if (table_ && n >= 1 && static_cast<std::size_t>(n) <= table_->fields().size()) [[likely]] {
+        return table_->get(n - 1);
+    }
+    return table_->get(fieldIndex(n, "FIELDGET"));  // reports the bad number
+}
 
 Value WorkArea::fieldGet(std::string_view name) {
     requireUsed("FIELDGET");

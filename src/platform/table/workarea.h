@@ -116,7 +116,11 @@ class WorkArea {
     void open(std::unique_ptr<DbfFile> table, std::string alias);
     [[noreturn]] void fail(int genCode, const std::string& description,
                            const std::string& op) const;
-    void requireUsed(const char* op) const;
+    void requireUsed(const char* op) const {
+        if (!table_) [[unlikely]]
+            notUsed(op);
+    }
+    [[noreturn]] void notUsed(const char* op) const;
     const KeyExpr& keyOf(Order& order, const char* op);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;

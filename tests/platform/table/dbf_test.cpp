@@ -1,11 +1,15 @@
 // The DBF/DBT files: layout on disk, values in and out, damage, shared readers, pack and zap.
 #include "platform/table/dbf.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <random>
 
 #include "platform/table/dbf_testutil.h"
+#include "platform/table/dbfcache.h"
 #include "platform/table/dbt.h"
 
 namespace plat::table {
@@ -61,6 +65,51 @@ TEST(DbfFile, CreateWritesTheDbaseThreeLayout) {
     EXPECT_FALSE(std::filesystem::exists(dir / "plain.dbt"));
     auto t2 = DbfFile::open(dir / "plain.dbf", OpenMode::Exclusive);
     EXPECT_EQ(t2->fields()[0].width, 300);
+}
+
+// The cache against the file itself: scans, random reads and writes, past its capacity many
+// times over, must always give what the file holds.
+TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
+    TempDir dir;
+    std::mt19937 rng(9);
+    std::string content(6 * 1024 * 1024 + 123, '\0');
+    for (char& c : content) c = static_cast<char>(rng());
+    writeFile(dir / "C.BIN", content);
+    const int fd = ::open((dir / "C.BIN").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    BlockCache cache(fd, content.size());
+    std::string buf;
+    const auto check = [&](std::uint64_t at, std::size_t n) {
+        buf.assign(n, '?');
+        const std::int64_t got = cache.read(at, buf.data(), n);
+        const std::size_t want = at >= content.size() ? 0 : std::min(n, content.size() - at);
+        ASSERT_EQ(got, static_cast<std::int64_t>(want)) << at;
+        if (want > 0) {
+            ASSERT_EQ(buf.substr(0, want), content.substr(at, want)) << at;
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint64_t at = 0; at < content.size() + 200; at += 150) check(at, 150);
+        for (int i = 0; i < 20000; ++i) {
+            const std::uint64_t at = rng() % (content.size() + 100);
+            if (i % 5 == 0) {
+                std::string bytes(1 + rng() % 300, static_cast<char>(rng()));
+                if (at + bytes.size() > content.size()) continue;
+                ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+                          static_cast<ssize_t>(bytes.size()));
+                cache.written(at, bytes.data(), bytes.size());
+                content.replace(at, bytes.size(), bytes);
+            } else {
+                check(at, 1 + rng() % 9000);
+            }
+        }
+        // Forward with jumps a little ahead, as an index walk over late postings does.
+        for (std::uint64_t at = 0; at + 5000 < content.size(); at += 150) {
+            check(at, 150);
+            if (rng() % 20 == 0) check(at + 150 * (rng() % 10000) % (content.size() - at), 150);
+        }
+    }
+    ::close(fd);
 }
 
 TEST(DbfFile, CreateRefusesBadStructures) {

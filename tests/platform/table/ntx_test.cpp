@@ -35,6 +35,13 @@ void writeAll(const std::filesystem::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
 Entries sorted(Entries e) {
     std::stable_sort(e.begin(), e.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
@@ -381,6 +388,15 @@ TEST_P(NtxChanges, InsertAndRemoveKeepTheTreeValid) {
         for (const auto& e : m.list()) ASSERT_TRUE(f->remove(e.first, e.second));
         f->flush();
         EXPECT_EQ(f->keyCount(), 0u);
+        // Every page but the root is now on the list of empty pages, chained through their first
+        // four bytes from the header.
+        const std::string bytes = readAll(path);
+        std::set<std::uint32_t> emptyPages;
+        for (std::uint32_t at = le32(bytes, 8); at != 0; at = le32(bytes, at)) {
+            ASSERT_TRUE(at % 1024 == 0 && at < bytes.size() && emptyPages.insert(at).second) << at;
+        }
+        EXPECT_EQ(emptyPages.size(), bytes.size() / 1024 - 2);
+        EXPECT_EQ(emptyPages.count(le32(bytes, 4)), 0u);
         f->insert(pad("Z", static_cast<std::size_t>(keySize)), 7);
     }
     auto f = NtxFile::open(path, NtxFile::Mode::ReadOnly);
@@ -466,6 +482,17 @@ TEST(Ntx, SharedReaderSeesChangesOfAnotherWriter) {
     EXPECT_EQ(reader->recno(), 5001u);
     EXPECT_EQ(reader->keyCount(), 3500u);
     EXPECT_EQ(ntxtest::walkForward(*reader).size(), 3500u);
+
+    // A reader standing on an entry keeps its place when the file changes under it.
+    ASSERT_TRUE(reader->seek(pad("10", 8), false));
+    EXPECT_EQ(reader->recno(), 5u);
+    writer->insert(pad("10", 8), 9000);
+    writer->remove(pad("1", 8), 5000);
+    writer->flush();
+    EXPECT_EQ(reader->keyCount(), 3500u);
+    EXPECT_EQ(reader->recno(), 5u);
+    EXPECT_EQ(reader->skip(1), 1);
+    EXPECT_EQ(reader->recno(), 9000u);
 }
 
 // ---- damaged files ------------------------------------------------------------------------------

@@ -412,18 +412,37 @@ TEST(Workspace, ExclusiveAndSharedOpensMeetAsTheNetworkErrorFlagSays) {
 TEST(Workspace, ASharedTableGrowsWhileWeReadIt) {
     TempDir dir;
     makeTable(dir / "KJOURN.DBF", {"a", "b"});
-    Workspace ws;
+    {
+        Workspace setup;
+        ASSERT_TRUE(setup.use(dir / "KJOURN.DBF", "F1", OpenMode::Exclusive));
+        setup.current().createIndex(dir / "KDAT.NTX", "ARTNR");
+    }
+    Workspace ws, backOffice;
     ASSERT_TRUE(ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared));
     WorkArea& w = ws.current();
+    w.setIndex({dir / "KDAT.NTX"});
     w.goBottom();
-    auto backOffice = DbfFile::open(dir / "KJOURN.DBF", OpenMode::Shared);
-    backOffice->append();
-    backOffice->put(0, Value("c"));
-    backOffice->flush();
-    EXPECT_EQ(w.lastRec(), 3u);
+    ASSERT_TRUE(backOffice.use(dir / "KJOURN.DBF", "K", OpenMode::Shared));
+    WorkArea& b = backOffice.current();
+    b.setIndex({dir / "KDAT.NTX"});
+    ASSERT_TRUE(b.flock());
+    b.append();
+    b.fieldPut("ARTNR", Value("c"));
+    b.commit();
+    // Seen through the index: it names record 3, past the count we knew.
+    EXPECT_TRUE(w.seek(Value("c")));
+    EXPECT_EQ(w.recno(), 3u);
+    EXPECT_EQ(keyOf(w), "c");
+    // In record order, a skip past the last record we knew looks again.
+    w.setOrder(0);
+    b.append();
+    b.fieldPut("ARTNR", Value("d"));
+    b.commit();
+    b.unlock();
     w.skip(1);
     EXPECT_FALSE(w.eof());
-    EXPECT_EQ(keyOf(w), "c");
+    EXPECT_EQ(keyOf(w), "d");
+    EXPECT_EQ(w.lastRec(), 4u);
 }
 
 TEST(KeyExpr, TheFormsInUseParseAndOthersAreRefused) {
