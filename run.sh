@@ -10,11 +10,13 @@ cd "$(dirname "$0")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target vok2zem
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target vok2zem vok2zem-demo
+BIN_DIR=$(cd "$BUILD_DIR" && pwd)
 
-# The demo drive C: with the default data folder, and the working folder that maps it.
-mkdir -p demo/drive_c/VOKDATEN demo/work/dosdevices
-ln -sfn ../../drive_c demo/work/dosdevices/c:
+# The demo back office: C:\VOKDATEN (the default data folder) and C:\FILIALE2, the branch registry
+# and the drive map. Written again when the month changed or a file of it is missing; settings and
+# evaluations stay.
+"$BIN_DIR/demo/vok2zem-demo" demo
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: start this from a desktop session (or under xvfb-run)." >&2
@@ -22,4 +24,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cd demo/work
-exec "../../$BUILD_DIR/vok2zem"
+exec "$BIN_DIR/vok2zem"

@@ -1,6 +1,7 @@
 #include "frame/appsys.h"
 
 #include "common/delkey.h"
+#include "data/dbfiles.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
 #include "platform/error/callchain.h"
@@ -10,6 +11,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
+#include "platform/value/runtime.h"
 #include "settings/intake.h"
 #include "settings/memvars.h"
 
@@ -76,7 +78,13 @@ void APPSYS() {
             std::string("    Programm zur Warengruppen-Auswertung         Daten-Output Email:  ") +
             std::string(kIntakeAddress));
     }
-    // Opening the evaluation table comes with the table module.
+    try {
+        const plat::Value central = plat::memvarGet("_PR_LZENTR");
+        DBFILES(false, plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\",
+                central.isLogical() && central.logical());
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box; the program goes on without the evaluation table.
+    }
     for (;;) {
         plat::Value mp1, mp2;
         plat::Window* target = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
 #include "support/gui_app.h"
@@ -37,6 +38,9 @@ using testsupport::ProgramEnded;
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The default data folder C:\VOKDATEN, so that the start-up opening finds it.
+        cwd.mkdirs("drive/VOKDATEN");
+        cwd.mapDrive('c', "drive");
         testsupport::startGui();
         vok::registerResources();
         plat::setEndHook([](int code) { throw ProgramEnded{code}; });
@@ -196,6 +200,23 @@ TEST_F(FrameTest, EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds) {
     EXPECT_EQ(plat::memvarObject<plat::Static>("oMsg2")->getCaption(),
               "    Programm zur Warengruppen-Auswertung         Daten-Output Email:  "
               "daten@zem-institut.example");
+}
+
+TEST_F(FrameTest, MainOpensTheEvaluationTableInTheDataFolder) {
+    vok::APPSYS();
+    bool open = false;
+    testsupport::later(50, [&] {
+        plat::table::WorkArea& art = plat::table::workspace().area(15);
+        open = art.used() && art.alias() == "ART";
+        testsupport::onNextMessageBox(
+            [](QMessageBox* box) { testsupport::clickButton(testsupport::buttonOf(box, "Ja")); });
+        QTest::keyClick(mainWin(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(std::filesystem::exists(cwd.path("drive/VOKDATEN/ZEMART.DBF")));
+    EXPECT_TRUE(std::filesystem::exists(cwd.path("drive/VOKDATEN/ZEMART.NTX")));
+    EXPECT_FALSE(plat::table::workspace().area(15).used());
 }
 
 // A real second process: the program itself, started in the test's working folder.
