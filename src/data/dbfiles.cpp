@@ -133,8 +133,6 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     if (auto* pfad = plat::memvarObject<plat::Static>("oPfad")) {
         pfad->setCaption(" " + plat::oemToUtf8(plat::TRIM(setting("_PR_NPFAD"))));
     }
-    PROGRESSBAR::setRecordNumberSource([] { return static_cast<double>(tbl::RECNO()); });
-
     std::unique_ptr<plat::Dialog> dlg = progressDialog();
     auto* text = dlg->drawingArea()->add<plat::Static>(plat::Pos{10, 50}, plat::Size{290, 16});
     text->create();
