@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/command_lines.h"
 
 #ifndef XBASE_DUMP_SCRIPT
 #error "define XBASE_DUMP_SCRIPT as the path of tests/support/xbase_dump.pl"
@@ -17,23 +18,9 @@ namespace testsupport {
 // The lines xbase_dump.pl prints; a failure of the reader fails the test.
 inline std::vector<std::string> xbaseDump(const std::filesystem::path& dbf,
                                           const std::filesystem::path& ntx = {}) {
-    std::string cmd = std::string("perl '") + XBASE_DUMP_SCRIPT + "' '" + dbf.string() + "'";
-    if (!ntx.empty()) cmd += " '" + ntx.string() + "'";
-    cmd += " 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "cannot start perl";
-        return lines;
-    }
-    char buf[8192];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    EXPECT_EQ(::pclose(p), 0) << (lines.empty() ? "" : lines.back());
-    return lines;
+    std::vector<std::string> args{dbf.string()};
+    if (!ntx.empty()) args.push_back(ntx.string());
+    return perlLines(XBASE_DUMP_SCRIPT, args);
 }
 
 // The lines of the dump that begin with `tag` + " ", without the tag.
