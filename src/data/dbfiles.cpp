@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/dospath.h"
+#include "data/fixeddialog.h"
 #include "data/iffile.h"
 #include "data/progressbar.h"
 #include "evaluation/artcreate.h"
@@ -53,24 +54,7 @@ void paintNowAndThen(bool force) {
 // The progress dialog: 320 x 100, centred over the main window (whose y position does not
 // count), application-modal.
 std::unique_ptr<plat::Dialog> progressDialog() {
-    plat::Pos sysPos{0, 0};
-    plat::Size sysSize{640, 480};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) sysPos = *p;
-    if (auto* s = plat::memvarObject<plat::Size>("aSySize")) sysSize = *s;
-    auto dlg = std::make_unique<plat::Dialog>(
-        plat::APPDESKTOP(), nullptr,
-        plat::Pos{sysPos.x + sysSize.w / 2 - 160, (sysSize.h + 100) / 2 + 80}, plat::Size{320, 100},
-        plat::PresParam{}, true);
-    dlg->title = "Öffne Datenbanken ...";
-    dlg->icon = 110;
-    dlg->taskList = true;
-    dlg->sysMenu = false;
-    dlg->minButton = false;
-    dlg->maxButton = false;
-    dlg->setModalState(plat::MODAL_APPLICATION);
-    dlg->create();
-    dlg->drawingArea()->setFontCompoundName("10.Arial");
-    return dlg;
+    return fixedDialog("Öffne Datenbanken ...", {320, 100}, 80, "10.Arial");
 }
 
 const TableDescriptor kHJ{"Hauptjournal", "HJOURN", "HJ", "Hauptjournal", "HJOURN"};

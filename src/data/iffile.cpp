@@ -7,6 +7,7 @@
 #include "common/delkey.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "data/fixeddialog.h"
 #include "frame/appsys.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
@@ -56,24 +57,8 @@ bool IFFILE(std::string_view cFile, bool lDir) {
         if (exists(cFile, lDir)) return true;
     }
 
-    plat::Pos sysPos{0, 0};
-    plat::Size sysSize{640, 480};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) sysPos = *p;
-    if (auto* s = plat::memvarObject<plat::Size>("aSySize")) sysSize = *s;
-    auto dlg = std::make_unique<plat::Dialog>(
-        plat::APPDESKTOP(), nullptr,
-        plat::Pos{sysPos.x + sysSize.w / 2 - 189, (sysSize.h + 170) / 2 - 20}, plat::Size{378, 170},
-        plat::PresParam{}, true);
-    dlg->title = std::string(" Dateifehler") + "  ...";
-    dlg->icon = 110;
-    dlg->taskList = true;
-    dlg->sysMenu = false;
-    dlg->minButton = false;
-    dlg->maxButton = false;
-    dlg->setModalState(plat::MODAL_APPLICATION);
-    dlg->create();
+    auto dlg = fixedDialog(" Dateifehler  ...", {378, 170}, -20, "9.Arial");
     plat::Window* area = dlg->drawingArea();
-    area->setFontCompoundName("9.Arial");
 
     const std::string file = plat::oemToUtf8(cFile);
     const std::string message = lDir ? " Verzeichnis [" + file + "] existiert nicht! "
