@@ -9,60 +9,25 @@
 #include "platform/table/fixtures/ntx_fixture.h"
 #include "platform/table/ntx.h"
 #include "platform/table/ntx_test_util.h"
+#include "support/command_lines.h"
 
 namespace {
 
+using ntxtest::createFrom;
 using ntxtest::Entries;
+using ntxtest::pad;
 using plat::table::NtxFile;
 using plat::table::NtxSpec;
 
-std::string hex(const std::string& s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::vector<std::string> perlDump(const std::filesystem::path& file, char type) {
-    const std::string cmd =
-        std::string("perl '") + NTX_PERL_DUMP + "' '" + file.string() + "' " + type + " 2>&1";
-    std::vector<std::string> lines;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return lines;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    EXPECT_EQ(::pclose(p), 0) << (lines.empty() ? "" : lines.back());
-    return lines;
+    return testsupport::perlLines(NTX_PERL_DUMP, {file.string(), std::string(1, type)});
 }
 
 std::vector<std::string> asCharLines(const Entries& entries) {
     std::vector<std::string> out;
-    for (const auto& [k, r] : entries) out.push_back(hex(k) + " " + std::to_string(r));
+    for (const auto& [k, r] : entries)
+        out.push_back(testsupport::hexBytes(k) + " " + std::to_string(r));
     return out;
-}
-
-std::unique_ptr<NtxFile> build(const std::filesystem::path& p, const NtxSpec& spec,
-                               const Entries& in) {
-    std::size_t i = 0;
-    return NtxFile::create(p, spec, [&](std::string& key, std::uint32_t& recno) {
-        if (i == in.size()) return false;
-        key = in[i].first;
-        recno = in[i].second;
-        ++i;
-        return true;
-    });
-}
-
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
 }
 
 TEST(NtxPerl, ReadsBuiltIndexes) {
@@ -90,7 +55,7 @@ TEST(NtxPerl, ReadsBuiltIndexes) {
     ntxtest::ScratchDir dir;
     for (const Case& c : cases) {
         const auto path = dir / (std::string(c.name) + ".ntx");
-        auto f = build(path, c.spec, c.in);
+        auto f = createFrom(path, c.spec, c.in);
         ASSERT_TRUE(f);
         const Entries ours = ntxtest::walkForward(*f);
         f.reset();
@@ -112,7 +77,7 @@ TEST(NtxPerl, DecodesNumericKeys) {
         in.emplace_back(
             plat::table::ntxNumericKey(static_cast<double>(cents.back()) / 100.0, 12, 2), r);
     }
-    build(path, {"PREIS", 'N', 12, 2, false}, in).reset();
+    createFrom(path, {"PREIS", 'N', 12, 2, false}, in).reset();
     std::vector<std::pair<long long, std::uint32_t>> want;
     for (std::uint32_t r = 1; r <= cents.size(); ++r) want.emplace_back(cents[r - 1], r);
     std::stable_sort(want.begin(), want.end(),
@@ -133,7 +98,7 @@ TEST(NtxPerl, ReadsIndexesChangedByInsertAndRemove) {
         std::multiset<std::pair<std::string, std::uint32_t>> model;
         std::mt19937 rng(static_cast<unsigned>(keySize));
         {
-            auto f = build(path, {"ARTNR", 'C', keySize, 0, false}, {});
+            auto f = createFrom(path, {"ARTNR", 'C', keySize, 0, false}, {});
             ASSERT_TRUE(f);
             for (std::uint32_t r = 1; r <= 3000; ++r) {
                 const std::string k =

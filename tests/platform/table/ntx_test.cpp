@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -16,24 +15,13 @@
 
 namespace {
 
+using ntxtest::createFrom;
 using ntxtest::Entries;
+using ntxtest::pad;
 using plat::table::NtxFile;
 using plat::table::NtxSpec;
-
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 std::uint32_t le32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
@@ -53,18 +41,6 @@ std::vector<ntxfix::Entry> toFixture(const Entries& e) {
     std::vector<ntxfix::Entry> out;
     for (const auto& [k, r] : e) out.push_back({k, r});
     return out;
-}
-
-std::unique_ptr<NtxFile> createFrom(const std::filesystem::path& p, const NtxSpec& spec,
-                                    const Entries& in) {
-    std::size_t i = 0;
-    return NtxFile::create(p, spec, [&](std::string& key, std::uint32_t& recno) {
-        if (i == in.size()) return false;
-        key = in[i].first;
-        recno = in[i].second;
-        ++i;
-        return true;
-    });
 }
 
 // ---- files written by the independent fixture writer
@@ -274,7 +250,7 @@ TEST(Ntx, CreateSortsKeepsDuplicatesInRecordOrderAndWritesTheHeader) {
     ASSERT_TRUE(f);
     EXPECT_EQ(ntxtest::walkForward(*f), sorted(in));
 
-    const std::string bytes = readAll(dir / "A.NTX");
+    const std::string bytes = readFile(dir / "A.NTX");
     ASSERT_EQ(bytes.size() % 1024, 0u);
     auto u16 = [&](std::size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
@@ -299,7 +275,7 @@ TEST(Ntx, CreateUniqueEmptyAndOddKeys) {
         EXPECT_EQ(ntxtest::walkForward(*f), (Entries{{"A", 2}, {"B", 1}, {"C", 5}}));
         f->insert("A", 9);  // a unique index ignores a key that is there
         EXPECT_EQ(f->keyCount(), 3u);
-        EXPECT_EQ(readAll(dir / "U.NTX")[278], 1);
+        EXPECT_EQ(readFile(dir / "U.NTX")[278], 1);
     }
     {
         auto f = createFrom(dir / "E.NTX", {"X", 'C', 5, 0, false}, {});
@@ -390,7 +366,7 @@ TEST_P(NtxChanges, InsertAndRemoveKeepTheTreeValid) {
         EXPECT_EQ(f->keyCount(), 0u);
         // Every page but the root is now on the list of empty pages, chained through their first
         // four bytes from the header.
-        const std::string bytes = readAll(path);
+        const std::string bytes = readFile(path);
         std::set<std::uint32_t> emptyPages;
         for (std::uint32_t at = le32(bytes, 8); at != 0; at = le32(bytes, at)) {
             ASSERT_TRUE(at % 1024 == 0 && at < bytes.size() && emptyPages.insert(at).second) << at;
@@ -429,7 +405,7 @@ TEST(Ntx, InsertIntoForeignFileHonoursItsPageSize) {
     auto f = NtxFile::open(path, NtxFile::Mode::ReadOnly);
     EXPECT_EQ(ntxtest::walkForward(*f), sorted(in));
     // Every page still holds at most the file's own maximum of 4 items.
-    const std::string bytes = readAll(path);
+    const std::string bytes = readFile(path);
     for (std::size_t off = 1024; off < bytes.size(); off += 1024)
         EXPECT_LE(static_cast<unsigned char>(bytes[off]), 4) << off;
 }
@@ -528,9 +504,9 @@ TEST_P(NtxDamage, IsReportedWithTheFileName) {
     Entries in;
     for (std::uint32_t r = 1; r <= 100; ++r) in.emplace_back(pad(std::to_string(1000 + r), 10), r);
     ntxfix::writeNtx(path.string(), fixtureOptions(10, 4), toFixture(in));
-    std::string bytes = readAll(path);
+    std::string bytes = readFile(path);
     GetParam().apply(bytes);
-    writeAll(path, bytes);
+    writeFile(path, bytes);
 
     bool reported = false;
     try {
@@ -586,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
     ntxtest::ScratchDir dir;
-    writeAll(dir / "X.NTX", std::string(2048, '\x01'));
+    writeFile(dir / "X.NTX", std::string(2048, '\x01'));
     auto previous =
         plat::setErrorHandler([](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
     EXPECT_EQ(NtxFile::open(dir / "X.NTX", NtxFile::Mode::ReadOnly), nullptr);
@@ -597,9 +573,9 @@ TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
         for (std::uint32_t r = 1; r <= 100; ++r)
             in.emplace_back(pad(std::to_string(1000 + r), 10), r);
         ntxfix::writeNtx((dir / "D.NTX").string(), fixtureOptions(10, 4), toFixture(in));
-        std::string bytes = readAll(dir / "D.NTX");
+        std::string bytes = readFile(dir / "D.NTX");
         put32(bytes, slot(bytes, 2048, 0), 1024u * 900);
-        writeAll(dir / "D.NTX", bytes);
+        writeFile(dir / "D.NTX", bytes);
         auto f = NtxFile::open(dir / "D.NTX", NtxFile::Mode::ReadOnly);
         ASSERT_TRUE(f);
         f->goTop();

@@ -1,38 +1,40 @@
-// Shared helpers of the NTX tests: a scratch folder and a walk over a whole index.
+// Shared helpers of the NTX tests: a scratch folder, building an index and walking a whole one.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/table/ntx.h"
+#include "support/scratch_dir.h"
 
 namespace ntxtest {
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ntxtest.XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using testsupport::ScratchDir;
 
 using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+
+inline std::string pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+// An index built by NtxFile::create from `in`, taken in the given order.
+inline std::unique_ptr<plat::table::NtxFile> createFrom(const std::filesystem::path& p,
+                                                        const plat::table::NtxSpec& spec,
+                                                        const Entries& in) {
+    std::size_t i = 0;
+    return plat::table::NtxFile::create(p, spec, [&](std::string& key, std::uint32_t& recno) {
+        if (i == in.size()) return false;
+        key = in[i].first;
+        recno = in[i].second;
+        ++i;
+        return true;
+    });
+}
 
 inline Entries walkForward(plat::table::NtxFile& f) {
     Entries out;

@@ -10,25 +10,12 @@
 #include "platform/table/ntx.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "support/command_lines.h"
 
 namespace plat::table {
 namespace {
 
 using testing::TempDir;
-
-std::vector<std::string> run(const std::string& cmd) {
-    std::vector<std::string> lines;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (p == nullptr) return lines;
-    char buf[65536];
-    while (std::fgets(buf, sizeof buf, p) != nullptr) {
-        std::string line(buf);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    EXPECT_EQ(::pclose(p), 0) << (lines.empty() ? cmd : lines.back());
-    return lines;
-}
 
 // Equal line lists; a failure names the first line that differs.
 ::testing::AssertionResult sameLines(const std::vector<std::string>& perl,
@@ -46,16 +33,6 @@ std::vector<std::string> run(const std::string& cmd) {
         }
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string hex(std::string_view s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 std::string rtrim(std::string s) {
@@ -81,10 +58,10 @@ std::vector<std::string> ourDump(const std::filesystem::path& file) {
             line += '|';
             switch (t->fields()[i].type) {
                 case 'C':
-                    line += hex(rtrim(v.text()));
+                    line += testsupport::hexBytes(rtrim(v.text()));
                     break;
                 case 'M':
-                    line += v.text().empty() ? "-" : hex(rtrim(v.text()));
+                    line += v.text().empty() ? "-" : testsupport::hexBytes(rtrim(v.text()));
                     break;
                 case 'N': {
                     if (raw.find_first_not_of(' ') == std::string_view::npos) {
@@ -110,12 +87,12 @@ std::vector<std::string> ourDump(const std::filesystem::path& file) {
 }
 
 std::vector<std::string> perlTable(const std::filesystem::path& file) {
-    return run(std::string("perl '") + DBF_PERL_DUMP + "' '" + file.string() + "'");
+    return testsupport::perlLines(DBF_PERL_DUMP, {file.string()});
 }
 
 // XBase::Index's walk of an index, as "HEXKEY RECNO" lines (numeric keys as "VALUE RECNO").
 std::vector<std::string> perlIndex(const std::filesystem::path& file, char type) {
-    return run(std::string("perl '") + NTX_PERL_DUMP + "' '" + file.string() + "' " + type);
+    return testsupport::perlLines(NTX_PERL_DUMP, {file.string(), std::string(1, type)});
 }
 
 // What the index must hold, computed from the table's values, not from our key code.
@@ -138,7 +115,8 @@ std::vector<std::string> expectedIndex(const std::filesystem::path& table,
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     std::vector<std::string> out;
-    for (const auto& [k, r] : all) out.push_back((numeric ? k : hex(k)) + " " + std::to_string(r));
+    for (const auto& [k, r] : all)
+        out.push_back((numeric ? k : testsupport::hexBytes(k)) + " " + std::to_string(r));
     return out;
 }
 

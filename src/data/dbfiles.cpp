@@ -1,0 +1,197 @@
+#include "data/dbfiles.h"
+
+#include <chrono>
+#include <memory>
+
+#include "common/dospath.h"
+#include "data/fixeddialog.h"
+#include "data/iffile.h"
+#include "data/progressbar.h"
+#include "evaluation/artcreate.h"
+#include "platform/codepage/codepage.h"
+#include "platform/error/callchain.h"
+#include "platform/fs/fs.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+
+namespace vok {
+
+namespace tbl = plat::table;
+
+namespace {
+
+constexpr const char* kReorganise = "\r\r       starten Sie zuerst  [VOK]  zur Reorganisation";
+
+std::string setting(std::string_view name) { return plat::memvarGet(name).text(); }
+bool flag(std::string_view name) {
+    const plat::Value v = plat::memvarGet(name);
+    return v.isLogical() && v.logical();
+}
+
+// The box of OPENFILES, owned by the progress dialog.
+void reportFile(const std::string& oemFile, const char* trouble) {
+    plat::CONFIRMBOX(plat::memvarObject<plat::Dialog>("oFdlg"),
+                     "Datei  [ " + plat::oemToUtf8(oemFile) + " ]  " + trouble + kReorganise,
+                     "Fehler", plat::MB_OK,
+                     plat::MB_SETFOREGROUND | plat::MB_SYSTEMMODAL | plat::MB_ICONEXCLAMATION);
+}
+
+// No loop runs while the progress dialog is up: let it paint now and then during a long index
+// build. Input stays queued for the dialog that runs next.
+void paintNowAndThen(bool force) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - last < std::chrono::milliseconds(100)) return;
+    last = now;
+    plat::SLEEP(0.1);
+}
+
+// The progress dialog: 320 x 100, centred over the main window (whose y position does not
+// count), application-modal.
+std::unique_ptr<plat::Dialog> progressDialog() {
+    return fixedDialog("Öffne Datenbanken ...", {320, 100}, 80, "10.Arial");
+}
+
+const TableDescriptor kHJ{"Hauptjournal", "HJOURN", "HJ", "Hauptjournal", "HJOURN"};
+const TableDescriptor kF1{"Kjournal", "KJOURN", "F1", "Kassenjournal", "KDAT"};
+const TableDescriptor kC1{"RechDaten", "RECHDAT", "C1", "Rechnung", "RDDAT"};
+const TableDescriptor kL1{"Lieferschein", "LIEFER", "L1", "Liefer", "LDAT"};
+const TableDescriptor kZLAGER{"Zentrallager", "ZLAGER", "D1", "Zentrallager", "ZLAGER"};
+const TableDescriptor kMLAGER{"Lager", "MLAGER", "D1", "Lager", "MLAGER"};
+
+// The journals and the store table, steps in order. False when F1, C1 or (when present) L1 did
+// not open; `moved` when the file-error dialog switched to another folder.
+bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, plat::Static* text,
+                  bool& moved) {
+    const auto present = [&](const char* file) {
+        if (IFFILE(dpfad + file)) return true;
+        moved = true;
+        return false;
+    };
+    bool lOk = false;
+    if (flag("_PR_LHJOUR")) {
+        if (!present("HJOURN.DBF")) return false;
+        tbl::DBSELECTAREA(kAreaHJ);
+        OPENFILES(bar, text, kHJ, "DTOS(HJ->KDAT)");
+    }
+    if (!present("KJOURN.DBF")) return false;
+    tbl::DBSELECTAREA(kAreaF1);
+    lOk = OPENFILES(bar, text, kF1, "DTOS(F1->KDAT)");
+    if (lOk) {
+        lOk = false;
+        if (!present("RECHDAT.DBF")) return false;
+        tbl::DBSELECTAREA(kAreaC1);
+        lOk = OPENFILES(bar, text, kC1, "DTOS(C1->DATUM)");
+    }
+    if (lOk) {
+        lOk = true;
+        if (plat::fileExists(dpfad + "LIEFER.DBF")) {
+            tbl::DBSELECTAREA(kAreaL1);
+            lOk = OPENFILES(bar, text, kL1, "DTOS(L1->DATUM)");
+        }
+    }
+    // No fallback from one store table to the other; a missing one is silent.
+    tbl::DBSELECTAREA(kAreaD1);
+    const TableDescriptor& store = lCentral ? kZLAGER : kMLAGER;
+    if (plat::fileExists(dpfad + store.file + ".DBF")) OPENFILES(bar, text, store, "ARTNUM");
+    return lOk;
+}
+
+}  // namespace
+
+bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
+    plat::CallScope call("DBFILES");
+    plat::PrivateScope privates;
+    privates.declare("oFdlg");
+    privates.declare("dpfad");
+    privates.declare("OPrgtx");
+
+    std::string dpfad = plat::RTRIM(cPath);
+    if (dpfad.empty() || dpfad.back() != '\\') dpfad += '\\';
+    privates.declare("dpfad", plat::Value(dpfad));
+    if (auto* pfad = plat::memvarObject<plat::Static>("oPfad")) {
+        pfad->setCaption(" " + plat::oemToUtf8(plat::TRIM(setting("_PR_NPFAD"))));
+    }
+    std::unique_ptr<plat::Dialog> dlg = progressDialog();
+    auto* text = dlg->drawingArea()->add<plat::Static>(plat::Pos{10, 50}, plat::Size{290, 16});
+    text->create();
+    auto* prgtx = dlg->drawingArea()->add<plat::Static>(plat::Pos{10, 30}, plat::Size{290, 16});
+    prgtx->create();
+    auto* bar = dlg->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16});
+    bar->create();
+    bar->MINIMUM(1);
+    bar->every = 100;
+    privates.declareObject("oFdlg", dlg.get());
+    privates.declareObject("OPrgtx", static_cast<plat::Static*>(prgtx));
+    paintNowAndThen(true);
+
+    tbl::workspace().closeAllExcept(kAreaFIP);
+
+    bool lOk = false;
+    const std::string folder = dpfad.substr(0, dpfad.size() - 1);
+    if (!plat::folderExists(folder)) {
+        IFFILE(dpfad, true);
+    } else {
+        bool moved = false;
+        if (lJournals) lOk = openJournals(dpfad, lCentral, bar, text, moved);
+        if (!moved) openEvaluationTable(dpfad, ZemartOpener::Tables);
+    }
+    dlg->destroy();
+    return lOk;
+}
+
+bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescriptor& aFile,
+               std::string_view cIdxKey) {
+    plat::CallScope call("OPENFILES");
+    const std::string dpfad = plat::memvarGet("dpfad").text();
+    oText->setCaption("öffne  Datei   " + aFile.caption + " ...");
+    const std::string table = dpfad + aFile.file;
+    tbl::DBUSEAREA(hostFile(table + ".DBF", "DBUSEAREA"), aFile.alias, tbl::OpenMode::Shared);
+    if (tbl::NETERR() || !tbl::USED()) {
+        reportFile(table + ".DBF", "konnte nicht göffnet werden!");
+        return false;
+    }
+    oProgress->CURRENT(1);
+    oProgress->every = 1;
+    oProgress->MAXIMUM(3);
+
+    if (flag("_PR_LINDX")) {
+        const std::uint32_t count = tbl::LASTREC();
+        oText->setCaption("erzeuge Index   " + aFile.indexCaption + " ...          " +
+                          plat::LTRIM(plat::STR(count)) + " Sätze");
+        oProgress->CURRENT(1);
+        oProgress->every = 100;
+        oProgress->MAXIMUM(count);
+        const std::string local =
+            plat::TRIM(setting("_PR_LPFAD")) + "\\" + aFile.indexFile + ".NTX";
+        const auto host = hostFile(local, "DBCREATEINDEX");
+        tbl::DBCREATEINDEX(host, cIdxKey, [oProgress](std::uint32_t recno) {
+            oProgress->INCREMENT(recno);
+            paintNowAndThen(false);
+        });
+        tbl::DBCLEARINDEX();
+        tbl::DBSETINDEX(host);
+        return true;
+    }
+
+    const std::string index = dpfad + aFile.indexFile + ".NTX";
+    if (plat::fileExists(index)) {
+        tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+        // A damaged index that the error handler let pass leaves the table without its order:
+        // reading it in record order would give a wrong result, so it counts as faulty.
+        if (tbl::ORDNUMBER() == 1) {
+            oProgress->INCREMENT();
+            return !tbl::NETERR();
+        }
+    }
+    tbl::DBCLOSEAREA();
+    reportFile(index, "fehlt oder fehlerhaft!");
+    return false;
+}
+
+}  // namespace vok

@@ -1,0 +1,135 @@
+#include "frame/appsys.h"
+
+#include "common/delkey.h"
+#include "data/dbfiles.h"
+#include "frame/instance.h"
+#include "frame/mainwindow.h"
+#include "platform/error/callchain.h"
+#include "platform/error/errorbox.h"
+#include "platform/gui/application.h"
+#include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+#include "settings/intake.h"
+#include "settings/memvars.h"
+
+namespace vok {
+namespace {
+
+InstanceMarker gMarker;
+plat::MenuBar* gMenuBar = nullptr;
+
+// The exit procedure, and APPQUIT's last duty to the tables.
+void closeAllTables() {
+    plat::table::DBCOMMITALL();
+    plat::table::DBCLOSEALL();
+    plat::table::DBSELECTAREA(1);
+}
+
+}  // namespace
+
+[[noreturn]] void startProgram() {
+    plat::CallScope scope("MAIN");
+    plat::installErrorBox();
+    plat::addExitProcedure(closeAllTables);
+    DBESYS();
+    APPSYS();
+    MAIN();
+}
+
+void DBESYS() {
+    plat::CallScope scope("DBESYS");
+    // DBFDBE and NTXDBE are built in and DBFNTX is the only engine, so there is nothing to load
+    // and none of the load failures can occur. The engine places its locks as lock mode 1 with
+    // lock offset 1 (platform/table/lock.h), which is what the back office expects.
+}
+
+void APPSYS() {
+    plat::CallScope scope("APPSYS");
+    // Run-time options: four-digit years, two decimals and no fixed decimals are how the runtime
+    // formats anyway; the other options have no counterpart here.
+
+    // Single-instance guard.
+    if (!gMarker.acquire()) {
+        plat::CONFIRMBOX(nullptr, kAlreadyRunning, "VOK Info:", plat::MB_OK,
+                         plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
+        plat::endProgram(0);
+    }
+
+    for (const char* name :
+         {"maindlg", "aSySpos", "aSySize", "oPfad", "oMsg1", "oMsg2", "oMsg3", "oxb1", "oxb2"})
+        plat::declarePublic(name);
+    plat::declarePublic("_version", kProgramVersion);
+
+    MEMVARS();
+
+    plat::Dialog* dlg = buildMainWindow();
+    // The menus are added by the menu module once it is there.
+    plat::SETAPPWINDOW(dlg);
+    plat::SETAPPFOCUS(dlg);
+}
+
+[[noreturn]] void MAIN() {
+    plat::CallScope scope("MAIN");
+    if (auto* msg2 = plat::memvarObject<plat::Static>("oMsg2")) {
+        msg2->setCaption(
+            std::string("    Programm zur Warengruppen-Auswertung         Daten-Output Email:  ") +
+            std::string(kIntakeAddress));
+    }
+    try {
+        const plat::Value central = plat::memvarGet("_PR_LZENTR");
+        DBFILES(false, plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\",
+                central.isLogical() && central.logical());
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box; the program goes on without the evaluation table.
+    }
+    for (;;) {
+        plat::Value mp1, mp2;
+        plat::Window* target = nullptr;
+        const int nEvent = plat::APPEVENT(mp1, mp2, target);
+        try {
+            if (target) target->handleEvent(nEvent, mp1, mp2);
+            if (nEvent == plat::EVT_KEYBOARD) {
+                DISPATCH1(mp1.isNumber() ? static_cast<int>(mp1.number()) : 0);
+                DELKEY();
+            }
+        } catch (const plat::RuntimeError&) {
+            // Reported by the error box, which let the failed operation go.
+        } catch (const std::exception& e) {
+            plat::ErrorInfo info;
+            info.subsystem = "BASE";
+            info.description = e.what();
+            info.operation = "MAIN";
+            try {
+                plat::raiseError(info);
+            } catch (const plat::RuntimeError&) {
+            }
+        }
+    }
+}
+
+void DISPATCH1(int nKey) {
+    if (nKey == plat::KEY_ESC) APPQUIT();
+}
+
+void APPQUIT(std::optional<bool> lNoAsk) {
+    plat::CallScope scope("APPQUIT");
+    if (!lNoAsk) {
+        const int answer =
+            plat::CONFIRMBOX(nullptr, kQuitQuestion, "Programm Ende:", plat::MB_YESNO,
+                             plat::MB_ICONQUESTION | plat::MB_SETFOREGROUND, plat::MB_DEFBUTTON2);
+        if (answer != plat::MBID_YES) return;
+    }
+    closeAllTables();
+    gMarker.release();
+    plat::endProgram(0);
+}
+
+plat::MenuBar* APPMENU(plat::MenuBar* oMenuBar) {
+    if (oMenuBar) gMenuBar = oMenuBar;
+    return gMenuBar;
+}
+
+}  // namespace vok

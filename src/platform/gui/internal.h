@@ -1,0 +1,66 @@
+// Internal to the gui module: the queue's state, the key mapping, the OEM edge.
+#pragma once
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/gui/window.h"
+
+namespace plat::gui {
+
+// A caption with "~" before its mnemonic letter as Qt writes it ("&").
+QString mnemonicText(const std::string& caption);
+
+// OEM bytes <-> Qt text.
+QString oemToQString(std::string_view oem);
+std::string qStringToOem(const QString& s);
+// OEM code of one character, -1 when the code page has none.
+int oemCode(char32_t u);
+char32_t unicodeOf(unsigned char oem);
+
+// A key event as the program sees it; 0 when the key has no code (a lone modifier).
+int keyCodeOf(const QKeyEvent& e);
+// The Qt key event that a key code stands for (for posted key codes).
+std::unique_ptr<QKeyEvent> keyEventOf(int code, QEvent::Type type);
+
+// Copy of a Qt key event, re-delivered to its widget in handleEvent.
+struct RawKey {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+    quint32 scanCode, virtualKey, nativeModifiers;
+    QPointer<QWidget> widget;
+};
+
+// Delivers a key event to a widget past the filter.
+void deliverKey(QWidget* w, QKeyEvent& e);
+// The raw key of the event APPEVENT handed out last, if it matches.
+std::optional<RawKey> takeRawKey(int nEvent, Window* target);
+
+// Registry of window objects (for focus and targets kept across loops).
+void registerWindow(Window* w);
+void unregisterWindow(Window* w);
+// Drops queued events addressed to w.
+void purgeEvents(Window* w);
+
+bool isLive(const Window* w);
+
+// Makes a top-level widget the active window (and keeps Qt's two notions of it in step).
+void activate(QWidget* top);
+
+// Marks a widget as belonging to a window object.
+void tagWidget(QWidget* widget, Window* w);
+
+// Where a top-level window of ours goes for a bottom-left position and outer size.
+QPoint topLevelOrigin(Pos pos, Size size);
+int desktopHeight();
+
+}  // namespace plat::gui

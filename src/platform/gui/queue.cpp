@@ -1,0 +1,405 @@
+// The event queue, the application object and its input filter.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/error/error.h"
+#include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/internal.h"
+#include "platform/gui/window.h"
+
+namespace plat {
+namespace {
+
+struct Entry {
+    int nEvent = 0;
+    Value mp1, mp2;
+    Window* target = nullptr;
+    std::optional<gui::RawKey> raw;
+};
+
+struct LastFetched {
+    int nEvent = 0;
+    Window* target = nullptr;
+    std::optional<gui::RawKey> raw;
+};
+
+// Module state: the one queue of the program and what belongs to it.
+std::deque<Entry> gQueue;
+LastFetched gLast;
+std::unordered_set<const Window*> gLive;
+Window* gAppWindow = nullptr;
+int gBypass = 0;  // > 0 while a key is re-delivered past the filter
+std::thread::id gGuiThread;
+QTimer* gWakeTimer = nullptr;
+bool gWaiting = false;  // inside APPEVENT's wait
+
+class Desktop : public Window {
+  public:
+    Desktop() : Window(nullptr, {0, 0}, {0, 0}) {}
+    Size currentSize() const override {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        if (!s) return {1024, 768};
+        return {s->geometry().width(), s->geometry().height()};
+    }
+
+  protected:
+    QWidget* makeWidget(QWidget*) override { return nullptr; }
+    void applyGeometry() override {}
+};
+
+Desktop* gDesktop = nullptr;
+
+bool isGuiThread() { return std::this_thread::get_id() == gGuiThread; }
+
+void enqueue(Entry e) {
+    if (e.target && !gLive.count(e.target)) return;
+    gQueue.push_back(std::move(e));
+}
+
+gui::RawKey rawOf(QKeyEvent* k, QWidget* w) {
+    return gui::RawKey{k->type(),
+                       k->key(),
+                       k->modifiers(),
+                       k->text(),
+                       k->isAutoRepeat(),
+                       k->nativeScanCode(),
+                       k->nativeVirtualKey(),
+                       k->nativeModifiers(),
+                       QPointer<QWidget>(w)};
+}
+
+// Turns input on our windows into queue entries.
+class InputFilter : public QObject {
+  public:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (gBypass > 0 || !obj->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(obj);
+        switch (ev->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                // Open menus keep their keys.
+                if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)) return false;
+                Window* win = Window::fromWidget(w);
+                if (!win) return false;
+                auto* k = static_cast<QKeyEvent*>(ev);
+                const int code = gui::keyCodeOf(*k);
+                Entry e;
+                e.target = win;
+                e.raw = rawOf(k, w);
+                if (ev->type() == QEvent::KeyPress && code != 0) {
+                    e.nEvent = EVT_KEYBOARD;
+                    e.mp1 = code;
+                } else {
+                    e.nEvent = EVT_KEYUP;
+                    e.mp1 = code;
+                }
+                enqueue(std::move(e));
+                return true;
+            }
+            case QEvent::Close: {
+                if (!w->isWindow()) return false;
+                Window* win = Window::fromWidget(w);
+                if (!win || dynamic_cast<Dialog*>(win) == nullptr) return false;
+                ev->ignore();
+                enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
+                return true;
+            }
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonRelease: {
+                auto* m = static_cast<QMouseEvent*>(ev);
+                if (m->button() != Qt::LeftButton) return false;
+                // A mouse event that its receiver ignores travels up to the parents.
+                static quint64 lastStamp = 0;
+                static QEvent::Type lastType = QEvent::None;
+                if (m->timestamp() == lastStamp && ev->type() == lastType) return false;
+                Window* win = Window::fromWidget(w);
+                if (!win) return false;
+                lastStamp = m->timestamp();
+                lastType = ev->type();
+                const QPoint p = m->position().toPoint();
+                const Value mp1 = Value(static_cast<double>(p.x()));
+                const Value mp2 = Value(static_cast<double>(w->height() - p.y()));
+                if (ev->type() == QEvent::MouseButtonDblClick) {
+                    enqueue(Entry{EVT_LBUTTON_DBLCLICK, mp1, mp2, win, std::nullopt});
+                } else if (w->rect().contains(p)) {
+                    enqueue(Entry{EVT_LBUTTON_UP, mp1, mp2, win, std::nullopt});
+                    enqueue(Entry{EVT_LBUTTON_CLICK, mp1, mp2, win, std::nullopt});
+                }
+                return false;
+            }
+            case QEvent::Resize: {
+                QVariant v = w->property("platWindow");
+                if (v.isValid()) {
+                    auto* win = reinterpret_cast<Window*>(v.value<quintptr>());
+                    if (gLive.count(win)) win->relayoutChildren();
+                }
+                return false;
+            }
+            default:
+                return false;
+        }
+    }
+};
+
+// Keeps exceptions out of Qt's dispatch: they are reported like any runtime failure.
+class Application : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* ev) override {
+        try {
+            return QApplication::notify(receiver, ev);
+        } catch (const RuntimeError&) {
+            // Already reported through the error handler.
+        } catch (const std::exception& e) {
+            ErrorInfo info;
+            info.subsystem = "BASE";
+            info.genCode = 0;
+            info.description = e.what();
+            info.operation = "notify";
+            try {
+                raiseError(info);
+            } catch (...) {
+            }
+        }
+        return true;
+    }
+};
+
+void pumpOnce(bool wait) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Pumps Qt until pred() or the time is up (ms < 0: no limit). Returns pred().
+template <class Pred>
+bool pumpUntil(Pred pred, qint64 ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (ms >= 0) {
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0) return pred();
+            gWakeTimer->start(static_cast<int>(left));
+        }
+        pumpOnce(true);
+        if (ms >= 0) gWakeTimer->stop();
+    }
+    return true;
+}
+
+}  // namespace
+
+void initGui(int& argc, char** argv) {
+    if (QCoreApplication::instance()) return;
+    gGuiThread = std::this_thread::get_id();
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    auto* app = new Application(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
+    QApplication::setFont(compoundFont("8.Helv"));
+    app->installEventFilter(new InputFilter);
+    gWakeTimer = new QTimer(app);
+    gWakeTimer->setSingleShot(true);
+    gWakeTimer->setTimerType(Qt::PreciseTimer);
+    // Its only job is to wake processEvents() when a timed wait runs out.
+    QObject::connect(gWakeTimer, &QTimer::timeout, [] {});
+    gDesktop = new Desktop;
+}
+
+void initGui() {
+    static int argc = 1;
+    static char name[] = "vok2zem";
+    static char* argv[] = {name, nullptr};
+    initGui(argc, argv);
+}
+
+bool guiReady() { return QCoreApplication::instance() != nullptr; }
+
+int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout) {
+    if (gQueue.empty()) {
+        if (timeout > 0 && timeout < 1) {
+            pumpOnce(false);
+        } else {
+            const qint64 ms = timeout <= 0 ? -1 : static_cast<qint64>(timeout * 10.0 + 0.5);
+            const bool outer = gWaiting;
+            gWaiting = true;
+            pumpUntil([] { return !gQueue.empty(); }, ms);
+            gWaiting = outer;
+        }
+    }
+    if (gQueue.empty()) {
+        mp1 = Value();
+        mp2 = Value();
+        target = nullptr;
+        gLast = {};
+        return EVT_NONE;
+    }
+    Entry e = std::move(gQueue.front());
+    gQueue.pop_front();
+    mp1 = std::move(e.mp1);
+    mp2 = std::move(e.mp2);
+    target = e.target;
+    gLast = LastFetched{e.nEvent, e.target, std::move(e.raw)};
+    return e.nEvent;
+}
+
+void POSTAPPEVENT(int nEvent, const Value& mp1, const Value& mp2, Window* target) {
+    if (isGuiThread()) {
+        enqueue(Entry{nEvent, mp1, mp2, target, std::nullopt});
+        return;
+    }
+    runOnGuiThread([=] { enqueue(Entry{nEvent, mp1, mp2, target, std::nullopt}); });
+}
+
+namespace {
+
+// Work handed to the GUI thread. The hand-over goes through our own lock rather than inside
+// Qt's event (whose locks ThreadSanitizer cannot see), and the wake-up is posted under that lock,
+// so everything the other thread did before is ordered before the work and the event's cleanup.
+std::mutex& pendingMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::function<void()>>& pendingWork() {
+    static std::vector<std::function<void()>> work;
+    return work;
+}
+
+void runPendingWork() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(pendingMutex());
+        batch.swap(pendingWork());
+    }
+    for (auto& fn : batch) fn();
+}
+
+}  // namespace
+
+void runOnGuiThread(std::function<void()> fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    std::lock_guard lock(pendingMutex());
+    pendingWork().push_back(std::move(fn));
+    QMetaObject::invokeMethod(
+        app, [] { runPendingWork(); }, Qt::QueuedConnection);
+}
+
+Window* SETAPPFOCUS() { return Window::fromWidget(QApplication::focusWidget()); }
+
+Window* SETAPPFOCUS(Window* window) {
+    Window* previous = SETAPPFOCUS();
+    if (!window || !Window::alive(window) || !window->widget()) return previous;
+    QWidget* w = window->widget();
+    if (auto* d = dynamic_cast<Dialog*>(window)) {
+        QWidget* inner = w->focusWidget();
+        w = inner && inner != w ? inner : w;
+        (void)d;
+    }
+    if (w->window()->isVisible()) gui::activate(w->window());
+    w->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+Window* SETAPPWINDOW() {
+    if (gAppWindow && gLive.count(gAppWindow)) return gAppWindow;
+    return APPDESKTOP();
+}
+
+Window* SETAPPWINDOW(Window* window) {
+    Window* previous = SETAPPWINDOW();
+    gAppWindow = window;
+    return previous;
+}
+
+Window* APPDESKTOP() { return gDesktop; }
+
+void SLEEP(double hundredths) {
+    const qint64 ms = static_cast<qint64>(hundredths * 10.0 + 0.5);
+    if (!guiReady()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    pumpUntil([] { return false; }, ms);
+}
+
+void clearTypeAhead() {
+    if (guiReady()) pumpOnce(false);
+    std::erase_if(gQueue,
+                  [](const Entry& e) { return e.nEvent == EVT_KEYBOARD || e.nEvent == EVT_KEYUP; });
+}
+
+bool appEventWaiting() { return gWaiting; }
+
+int queuedEvents() { return static_cast<int>(gQueue.size()); }
+
+namespace gui {
+
+void deliverKey(QWidget* w, QKeyEvent& e) {
+    ++gBypass;
+    QCoreApplication::sendEvent(w, &e);
+    --gBypass;
+}
+
+std::optional<RawKey> takeRawKey(int nEvent, Window* target) {
+    if (gLast.nEvent != nEvent || gLast.target != target || !gLast.raw) return std::nullopt;
+    std::optional<RawKey> r = std::move(gLast.raw);
+    gLast.raw.reset();
+    return r;
+}
+
+void activate(QWidget* top) {
+    top->activateWindow();
+    // A window shown again keeps the window system's focus while the widget layer forgot that it
+    // was active (seen after a hide and show for a new modality).
+    if (QGuiApplication::focusWindow() == top->windowHandle() &&
+        QApplication::activeWindow() != top) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(top);
+        QT_WARNING_POP
+    }
+}
+
+void registerWindow(Window* w) { gLive.insert(w); }
+
+void unregisterWindow(Window* w) {
+    gLive.erase(w);
+    purgeEvents(w);
+    if (gAppWindow == w) gAppWindow = nullptr;
+    if (gLast.target == w) gLast = {};
+}
+
+void purgeEvents(Window* w) {
+    std::erase_if(gQueue, [w](const Entry& e) { return e.target == w; });
+}
+
+bool isLive(const Window* w) { return w && gLive.count(w) != 0; }
+
+void tagWidget(QWidget* widget, Window* w) {
+    widget->setProperty("platWindow", QVariant::fromValue(reinterpret_cast<quintptr>(w)));
+}
+
+int desktopHeight() { return APPDESKTOP() ? APPDESKTOP()->currentSize().h : 768; }
+
+QPoint topLevelOrigin(Pos pos, Size size) {
+    return QPoint(pos.x, desktopHeight() - pos.y - size.h);
+}
+
+}  // namespace gui
+}  // namespace plat

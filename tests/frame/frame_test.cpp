@@ -1,0 +1,360 @@
+// Start-up, the main window, the main loop, quitting and the about box, driven by keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "frame/aboutbox.h"
+#include "frame/appsys.h"
+#include "frame/instance.h"
+#include "frame/mainwindow.h"
+#include "platform/gui/application.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+#include "resources/images.h"
+#include "support/gui_app.h"
+#include "support/temp_cwd.h"
+
+extern char** environ;
+
+namespace {
+
+using plat::Pos;
+using plat::Size;
+using testsupport::ProgramEnded;
+
+class FrameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The default data folder C:\VOKDATEN, so that the start-up opening finds it.
+        cwd.mkdirs("drive/VOKDATEN");
+        cwd.mapDrive('c', "drive");
+        testsupport::startGui();
+        vok::registerResources();
+        plat::setEndHook([](int code) { throw ProgramEnded{code}; });
+    }
+    void TearDown() override { plat::setEndHook({}); }
+
+    static QWindow* mainWin() { return testsupport::windowOf(vok::mainWindow()->widget()); }
+
+    // Runs the main loop until the program ends; returns the exit code.
+    static int runMain() {
+        try {
+            vok::MAIN();
+        } catch (const ProgramEnded& e) {
+            return e.code;
+        }
+    }
+
+    testsupport::TempCwd cwd;
+};
+
+// {x, y} from the bottom left of the parent, as the widget geometry shows it.
+Pos bottomLeft(const plat::Window* w) {
+    const QWidget* q = w->widget();
+    return {q->x(), q->parentWidget()->height() - q->y() - q->height()};
+}
+
+TEST_F(FrameTest, MainWindowMatchesItsTable) {
+    vok::APPSYS();
+    plat::Dialog* dlg = vok::mainWindow();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(plat::memvarObject<plat::Dialog>("maindlg"), dlg);
+    EXPECT_EQ(plat::SETAPPWINDOW(), dlg);
+    EXPECT_EQ(dlg->widget()->windowTitle(), "VOK->ZEM");
+    EXPECT_EQ(dlg->currentSize(), (Size{640, 480}));
+    EXPECT_EQ(dlg->currentPos(), (Pos{192, 144}));  // {(1024 - 640) / 2, (768 - 480) / 2}
+    EXPECT_EQ(*plat::memvarObject<Pos>("aSySpos"), (Pos{192, 144}));
+    EXPECT_EQ(*plat::memvarObject<Size>("aSySize"), (Size{640, 480}));
+    EXPECT_EQ(plat::memvarGet("_version"), plat::Value("6.02  "));
+    EXPECT_FALSE(dlg->widget()->windowIcon().isNull());
+    EXPECT_EQ(dlg->widget()->minimumSize(), dlg->widget()->maximumSize());  // fixed size
+    EXPECT_NE(vok::APPMENU(), nullptr);
+
+    plat::Window* area = dlg->drawingArea();
+    const int w = area->currentSize().w;
+    EXPECT_EQ(area->widget()->palette().color(QPalette::Window), QColor(192, 192, 192));
+
+    // Children in the order of creation; path = indexes from the drawing area down.
+    struct Row {
+        int no;
+        std::vector<int> path;
+        int type;
+        Pos pos;
+        Size size;
+        const char* caption;  // nullptr: not checked
+        int fg, bg;           // -1: not set
+        int fontPx;           // 0: inherited
+    };
+    const Row rows[] = {
+        {1, {0}, plat::STATIC_GROUPBOX, {10, 110}, {190, 45}, "Datenpfad :", -1, -1, 0},
+        {2, {0, 0}, plat::STATIC_RECESSEDBOX, {6, 6}, {178, 24}, nullptr, -1, -1, 0},
+        {3, {0, 0, 0}, plat::STATIC_TEXT, {2, 2}, {173, 20}, " C:\\VOKDATEN", 0, 10, 12},
+        {4, {1}, plat::STATIC_GROUPBOX, {220, 110}, {190, 45}, "Info :", -1, -1, 0},
+        {5, {1, 0}, plat::STATIC_RECESSEDBOX, {6, 6}, {178, 24}, nullptr, -1, -1, 0},
+        {6, {1, 0, 0}, plat::STATIC_TEXT, {2, 2}, {173, 20}, " ZEM Artikel-Auswertung", 0, 10, 12},
+        {7, {2}, plat::STATIC_GROUPBOX, {430, 110}, {190, 45}, "Name :", -1, -1, 0},
+        {8, {2, 0}, plat::STATIC_RECESSEDBOX, {6, 6}, {178, 24}, nullptr, -1, -1, 0},
+        {9, {2, 0, 0}, plat::STATIC_TEXT, {2, 2}, {173, 20}, " ", 0, 10, 12},
+        {10, {3}, plat::STATIC_RECESSEDBOX, {2, 2}, {w - 4, 20}, nullptr, -1, -1, 0},
+        {11, {3, 0}, plat::STATIC_TEXT, {1, 1}, {w - 6, 18}, nullptr, 15, 9, 0},
+        {12, {4}, plat::STATIC_GROUPBOX, {10, 32}, {610, 72}, "Message :", 2, -1, 0},
+        {13, {4, 0}, plat::STATIC_RECESSEDBOX, {6, 6}, {598, 52}, nullptr, -1, -1, 0},
+        {14, {4, 0, 0}, plat::STATIC_TEXT, {2, 34}, {593, 16}, "", 0, 12, 0},
+        {15, {4, 0, 1}, plat::STATIC_TEXT, {2, 18}, {593, 18}, "", 0, 12, 13},
+        {16, {4, 0, 2}, plat::STATIC_TEXT, {2, 2}, {593, 16}, "", 0, 12, 0},
+        {17, {5}, plat::STATIC_RECESSEDBOX, {35, 190}, {563, 206}, nullptr, -1, -1, 0},
+        {18, {5, 0}, plat::STATIC_BITMAP, {3, 3}, {557, 200}, nullptr, -1, -1, 0},
+    };
+    ASSERT_EQ(area->children().size(), 6u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE("control " + std::to_string(r.no));
+        const plat::Window* c = area;
+        for (int i : r.path) {
+            ASSERT_LT(static_cast<size_t>(i), c->children().size());
+            c = c->children()[i].get();
+        }
+        auto* s = dynamic_cast<const plat::Static*>(c);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->type, r.type);
+        EXPECT_EQ(bottomLeft(s), r.pos);
+        EXPECT_EQ(Size(s->widget()->width(), s->widget()->height()), r.size);
+        if (r.caption) {
+            if (auto* g = qobject_cast<QGroupBox*>(s->widget())) {
+                EXPECT_EQ(g->title().toStdString(), r.caption);
+            } else {
+                EXPECT_EQ(qobject_cast<QLabel*>(s->widget())->text().toStdString(), r.caption);
+            }
+        }
+        const QPalette pal = s->widget()->palette();
+        if (r.fg >= 0) {
+            EXPECT_EQ(pal.color(QPalette::WindowText), plat::paletteColor(r.fg));
+        }
+        if (r.bg >= 0) {
+            EXPECT_EQ(pal.color(QPalette::Window), plat::paletteColor(r.bg));
+        }
+        if (r.fontPx) {
+            EXPECT_EQ(s->widget()->font().pixelSize(), r.fontPx);
+        }
+    }
+    const auto* status = qobject_cast<QLabel*>(area->children()[3]->children()[0]->widget());
+    EXPECT_EQ(status->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    // The maker's line (83 characters), the free memory as STR gives it (13 places with two
+    // decimals), then the fixed words and the date.
+    const std::string shown = status->text().toStdString();
+    const std::string tail = " Mb Arbeitsspeicher            Datum " + plat::DTOC(plat::today());
+    ASSERT_EQ(shown.size(), 83u + 13u + tail.size());
+    EXPECT_EQ(shown.substr(0, 83), vok::statusText().substr(0, 83));
+    EXPECT_EQ(shown.substr(83 + 10, 1), ".");
+    EXPECT_EQ(shown.substr(83 + 13), tail);
+    EXPECT_EQ(plat::memvarObject<plat::Static>("oMsg2")->getCaption(), "");
+    EXPECT_EQ(plat::memvarObject<plat::Static>("oPfad"),
+              area->children()[0]->children()[0]->children()[0].get());
+    ASSERT_TRUE(dlg->helpLink().has_value());
+    EXPECT_EQ(dlg->helpLink()->topic, "vok2Zem.html#start");
+    EXPECT_THROW(vok::APPQUIT(true), ProgramEnded);
+}
+
+TEST_F(FrameTest, EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds) {
+    vok::APPSYS();
+    ASSERT_TRUE(std::filesystem::exists(cwd.path(vok::kMarkerFile)));
+    const int boxesBefore = plat::messageBoxCount();
+    std::vector<QString> texts, titles;
+
+    // Three quick Esc presses: only the first one may ask.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(mainWin(), Qt::Key_Escape);
+    testsupport::onNextMessageBox([&](QMessageBox* box) {
+        texts.push_back(box->text());
+        titles.push_back(box->windowTitle());
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);  // No is the default
+        // Then the close box, which asks again; this time Yes.
+        testsupport::later(100, [&] {
+            EXPECT_EQ(plat::messageBoxCount(), boxesBefore + 1);
+            testsupport::onNextMessageBox([&](QMessageBox* again) {
+                texts.push_back(again->text());
+                testsupport::clickButton(testsupport::buttonOf(again, "Ja"));
+            });
+            vok::mainWindow()->widget()->close();
+        });
+    });
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(plat::messageBoxCount(), boxesBefore + 2);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].toStdString(), vok::kQuitQuestion);
+    EXPECT_EQ(texts[1].toStdString(), vok::kQuitQuestion);
+    EXPECT_EQ(titles[0], "Programm Ende:");
+    EXPECT_EQ(plat::lastMessageBox().buttons, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_FALSE(std::filesystem::exists(cwd.path(vok::kMarkerFile)));
+    EXPECT_EQ(plat::memvarObject<plat::Static>("oMsg2")->getCaption(),
+              "    Programm zur Warengruppen-Auswertung         Daten-Output Email:  "
+              "daten@zem-institut.example");
+}
+
+TEST_F(FrameTest, MainOpensTheEvaluationTableInTheDataFolder) {
+    vok::APPSYS();
+    bool open = false;
+    testsupport::later(50, [&] {
+        plat::table::WorkArea& art = plat::table::workspace().area(15);
+        open = art.used() && art.alias() == "ART";
+        testsupport::onNextMessageBox(
+            [](QMessageBox* box) { testsupport::clickButton(testsupport::buttonOf(box, "Ja")); });
+        QTest::keyClick(mainWin(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(std::filesystem::exists(cwd.path("drive/VOKDATEN/ZEMART.DBF")));
+    EXPECT_TRUE(std::filesystem::exists(cwd.path("drive/VOKDATEN/ZEMART.NTX")));
+    EXPECT_FALSE(plat::table::workspace().area(15).used());
+}
+
+// A real second process: the program itself, started in the test's working folder.
+pid_t startProgram(const std::string& folder) {
+    const std::string bin = VOK2ZEM_BINARY;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// True when some process holds a lock on the file.
+bool markerHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+bool running(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock) {
+    const pid_t first = startProgram(cwd.root());
+    ASSERT_GT(first, 0);
+    const std::string marker = cwd.path(vok::kMarkerFile);
+    for (int i = 0; i < 500 && !markerHeld(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(markerHeld(marker)) << "the first instance did not start";
+
+    QString text, title;
+    plat::Dialog* const before = vok::mainWindow();
+    testsupport::onNextMessageBox([&](QMessageBox* box) {
+        text = box->text();
+        title = box->windowTitle();
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    try {
+        vok::APPSYS();
+        ADD_FAILURE() << "the second instance went on";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_EQ(text.toStdString(), vok::kAlreadyRunning);
+    EXPECT_EQ(title, "VOK Info:");
+    EXPECT_EQ(plat::lastMessageBox().style, 65600);
+    EXPECT_EQ(vok::mainWindow(), before);  // no window was opened
+    EXPECT_TRUE(running(first));
+    EXPECT_TRUE(markerHeld(marker));
+
+    // The first instance is killed: its marker stays behind, held by nobody.
+    ::kill(first, SIGKILL);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    EXPECT_FALSE(markerHeld(marker));
+
+    const int boxes = plat::messageBoxCount();
+    vok::APPSYS();
+    EXPECT_EQ(plat::messageBoxCount(), boxes);
+    ASSERT_NE(vok::mainWindow(), nullptr);
+    EXPECT_TRUE(markerHeld(marker));
+    EXPECT_EQ(std::filesystem::file_size(marker), 0u);
+    try {
+        vok::APPQUIT(true);  // no question
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_EQ(plat::messageBoxCount(), boxes);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+QWidget* aboutBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == vok::kAboutTitle) return w;
+    return nullptr;
+}
+
+TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
+    plat::declarePublic("_version", vok::kProgramVersion);
+    const std::function<void(QWidget*)> closers[] = {
+        [](QWidget* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Return); },
+        [](QWidget* box) { QTest::keyClick(box->windowHandle(), Qt::Key_Escape); },
+        [](QWidget* box) {
+            auto* ok = box->findChild<QPushButton*>();
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(box, ok->rect().center()));
+        },
+        [](QWidget* box) { box->close(); },
+    };
+    for (size_t i = 0; i < std::size(closers); ++i) {
+        SCOPED_TRACE("way " + std::to_string(i));
+        QWidget* seen = nullptr;
+        Pos pos;
+        QString version;
+        bool okHasFocus = false;
+        testsupport::whenWaiting(
+            [] { return aboutBox() != nullptr; },
+            [&, i] {
+                seen = aboutBox();
+                ASSERT_NE(seen, nullptr);
+                pos = plat::Window::fromWidget(seen)->currentPos();
+                for (auto* l : seen->findChildren<QLabel*>())
+                    if (l->text().startsWith("Version")) version = l->text();
+                okHasFocus = qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr;
+                EXPECT_EQ(seen->frameGeometry().topLeft(), QPoint(387, 768 - 269 - 230));
+                closers[i](seen);
+            });
+        vok::ABOUTBOX("");
+        EXPECT_NE(seen, nullptr);
+        EXPECT_EQ(pos, (Pos{387, 269}));
+        EXPECT_EQ(version, "Version  6.02  ");
+        EXPECT_TRUE(okHasFocus);
+        EXPECT_EQ(aboutBox(), nullptr);
+    }
+}
+
+TEST_F(FrameTest, ChangePosMovesByTheDistance) {
+    plat::Dialog d(plat::APPDESKTOP(), nullptr, {100, 100}, {200, 150});
+    d.create();
+    auto* s = d.drawingArea()->add<plat::Static>(Pos{10, 20}, Size{50, 20});
+    s->create();
+    vok::CHANGEPOS(s, {5, -7});
+    EXPECT_EQ(s->currentPos(), (Pos{15, 13}));
+    vok::CHANGEPOS(&d, {-50, 30});
+    EXPECT_EQ(d.currentPos(), (Pos{50, 130}));
+}
+
+}  // namespace

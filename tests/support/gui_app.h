@@ -1,0 +1,109 @@
+// Test support for windows: a headless application on a 1024 x 768 screen, and a way to run
+// steps while a nested loop waits.
+#pragma once
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/gui/events.h"
+
+namespace testsupport {
+
+// Starts the GUI once per process. Offscreen runs get a 1024 x 768 screen without window-frame
+// margins; an X display (Xvfb) is used as it is.
+inline void startGui() {
+    if (plat::guiReady()) return;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string(platform).rfind("offscreen", 0) == 0) {
+        const std::string cfg = "/tmp/vok2zem_offscreen_" + std::to_string(getpid()) + ".json";
+        QFile f(QString::fromStdString(cfg));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
+ "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+ "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+        }
+        const std::string value = "offscreen:configfile=" + cfg;
+        setenv("QT_QPA_PLATFORM", value.c_str(), 1);
+    }
+    plat::initGui();
+}
+
+// Runs fn once the current (possibly nested) loop is waiting, after ms milliseconds.
+inline void later(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+}
+
+// Types ASCII text into a window as key clicks (QTest has no QWindow form of keyClicks).
+inline void typeText(QWindow* w, const char* text) {
+    for (; *text; ++text) QTest::keyClick(w, *text);
+}
+
+// Runs fn once ready() holds and a loop waits in APPEVENT (so a key sent then is not thrown
+// away by a type-ahead flush of the code that is still setting up).
+inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, fn] {
+        if (!plat::appEventWaiting() || !ready()) return;
+        timer->stop();
+        timer->deleteLater();
+        fn();
+    });
+    timer->start();
+}
+
+// Once a message box is up, hands it to fn (polled, so it works from any nested loop).
+inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(box);
+    });
+    timer->start();
+}
+
+// The button of a box with the given caption, or nullptr.
+inline QAbstractButton* buttonOf(QMessageBox* box, const QString& caption) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+// Clicks a button as the mouse does.
+inline void clickButton(QAbstractButton* b) {
+    if (!b) return;
+    QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                      b->mapTo(b->window(), b->rect().center()));
+}
+
+// Presses a key in the active modal window (a message box has its own keys).
+inline void keyToModal(Qt::Key key) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w) QTest::keyClick(w->windowHandle(), key);
+}
+
+// Thrown by the end hook of tests: the program would have ended with this code.
+struct ProgramEnded {
+    int code;
+};
+
+inline QWindow* windowOf(QWidget* w) { return w ? w->window()->windowHandle() : nullptr; }
+
+}  // namespace testsupport
