@@ -1,0 +1,70 @@
+// The evaluation run: sums the back office's sales lines of one period into ZEMART.
+//
+// Qt-free: the run works on the work areas of the table engine (C1 3, L1 17, HJ 7, F1 6, D1 4,
+// ART 15, opened beforehand by DBFILES) and shows its progress only through a RunView, which
+// the new-evaluation dialog implements over its controls and the evaluation window.
+//
+// Contract:
+//  - ZEMJOB empties ZEMART, reads invoice lines, delivery-note lines, the main journal (only
+//    when mainJournal) and the till journal by their date index (order 1, soft seek on the
+//    from-date) up to the to-date, sums each line into the ZEMART record of its article, then
+//    fills the store data (D1) in record order. It leaves ZEMART selected in ARTNR order on its
+//    first record.
+//  - Every 100 journal lines it asks the view whether to go on (pollCancel); false cancels the
+//    run: ZEMART ends empty and the result says so.
+//  - Texts handed to the view are UTF-8 (the program's own literals and numbers only).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/value/value.h"
+
+namespace vok {
+
+// What the run shows. Every call comes from the run on the main thread.
+class RunView {
+public:
+    virtual ~RunView() = default;
+    virtual void phase(std::string_view text) = 0;   // the dialog's phase line
+    virtual void hint(std::string_view text) = 0;    // the dialog's hint line
+    virtual void status(std::string_view text) = 0;  // the evaluation window's status line
+    // The progress bar: its range and how often it shows the counter text.
+    virtual void progressRange(long minimum, long every, long maximum) = 0;
+    virtual void progress(long position) = 0;  // INCREMENT(position)
+    virtual void refreshBrowse() = 0;          // all rows of the evaluation window's browse
+    // The cancel poll: reads what is waiting, never waits. false = cancel the run.
+    virtual bool pollCancel() = 0;
+};
+
+struct RunRequest {
+    plat::Date from;
+    plat::Date to;
+    std::string article;  // OEM bytes; trailing blanks do not count; empty matches every line
+    std::string group;    // likewise, against GRUPP
+    bool mainJournal = false;  // _PR_LHJOUR: read the main journal too
+    bool storePrice = false;   // _PR_ASPREIS: PREIS := store price x quantity
+};
+
+struct RunResult {
+    bool completed = true;  // false: cancelled (ZEMART is empty)
+    long count = 0;         // journal lines read in the period, summed or not
+    double nStueck = 0;     // total quantity summed (unrounded)
+    double nNetto = 0;      // total net amount summed (unrounded)
+};
+
+// REQUIRES: the tables are open in their areas (at least C1, F1 and ART).
+RunResult ZEMJOB(const RunRequest& request, RunView& view);
+
+// The status line during and at the end of a run:
+// "Auswertung vom  DD.MM.YYYY  bis  DD.MM.YYYY" + STR(nStueck,12) + " Stück    Summe netto"
+// + STR(nNetto,12,2) + STR(count,10) + " Sätze".
+std::string runStatusText(plat::Date from, plat::Date to, double nStueck, double nNetto,
+                          long count);
+
+// The status line the new-evaluation dialog writes after a completed run: as runStatusText,
+// but the quantity runs straight into "Stück" (no blank).
+std::string dialogResultText(plat::Date from, plat::Date to, double nStueck, double nNetto,
+                             long records);
+
+}  // namespace vok
