@@ -41,6 +41,19 @@ pr::Font arial(double points, bool bold = false, bool italic = false) {
     return pr::Font{"Arial", points, bold, italic};
 }
 
+// Our fonts last only for the call: the caller's font is set again afterwards.
+class KeepFont {
+  public:
+    explicit KeepFont(pr::PresSpace& ps) : ps_(ps), font_(ps.font()) {}
+    ~KeepFont() { pr::GRASETFONT(ps_, font_); }
+    KeepFont(const KeepFont&) = delete;
+    KeepFont& operator=(const KeepFont&) = delete;
+
+  private:
+    pr::PresSpace& ps_;
+    pr::Font font_;
+};
+
 }  // namespace
 
 void GRACENTER(pr::PresSpace& oPS, plat::Pos aPos, std::string_view cText) {
@@ -52,6 +65,7 @@ void HEADPRINT(pr::PresSpace& oPS) {
     int nY = num("_HD_HEADPOS");
     int nX = num("_RF_LRAND");
     if (!flag("_HD_HDON")) return;
+    KeepFont keep(oPS);
     if (!flag("_HD_BMPL1")) {
         for (const char* n : {"1", "2", "3"}) {
             const int points = num(std::string("_HD_FONT") + n);
@@ -87,6 +101,7 @@ void HEADPRINT(pr::PresSpace& oPS) {
 void ADRPRINT(pr::PresSpace& oPS) {
     const int nX = num("_HD_ARAND");
     int nY = num("_HD_APOS");
+    KeepFont keep(oPS);
     if (flag("_HD_FTABON")) {
         pr::GRASETFONT(oPS, pr::Font{"Helv", 9, false, false});
         pr::GRASTRINGAT(oPS, {nX, nY + 310}, plat::TRIM(text("_HD_ABSEND")));

@@ -7,7 +7,8 @@
 // _HD_FTABON, _HD_ABSEND, _HD_KDNUM for the address. Positions are in the units of the
 // presentation space, y upwards. A variable that is not declared goes through the runtime's error
 // handling. Texts are drawn as they are stored, without code-page conversion. Each call sets its
-// own fonts on oPS and leaves the page to the caller.
+// own fonts on oPS, sets the caller's font again before it returns and leaves the page to the
+// caller.
 // REQUIRES: GUI thread; a document begun on oPS's device.
 #pragma once
 

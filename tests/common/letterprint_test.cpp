@@ -141,6 +141,19 @@ TEST_F(LetterTest, AThirdNameTakesTheStreetsPlaceAndTheRestMovesDown) {
     EXPECT_NEAR(word(page, "Absender").bottom, 2310 - descent(9), 2);
 }
 
+TEST_F(LetterTest, TheCallersFontIsSetAgainAfterwards) {
+    address("");
+    const pr::Font mine = pr::Font::fromCompoundName("14.Times New Roman");
+    print([&](pr::PresSpace& ps) {
+        pr::GRASETFONT(ps, mine);
+        vok::ADRPRINT(ps);
+        EXPECT_EQ(ps.font().familyName, mine.familyName);
+        EXPECT_EQ(ps.font().nominalPointSize, 14);
+        vok::HEADPRINT(ps);
+        EXPECT_EQ(ps.font().familyName, mine.familyName);
+    });
+}
+
 TEST_F(LetterTest, HeadLinesStepDownByTheirSizesAndEmptyOnesKeepTheirSpace) {
     plat::memvarAssign("_HD_TEXT2", Value("Zwei  "));
     plat::memvarAssign("_HD_FTON", Value(true));
