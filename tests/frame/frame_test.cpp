@@ -252,7 +252,7 @@ bool running(pid_t pid) {
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
-TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock) {
+TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
     const pid_t first = startProgram(cwd.root());
     ASSERT_GT(first, 0);
     const std::string marker = cwd.path(vok::kMarkerFile);
