@@ -111,7 +111,8 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // Writes a whole file so that readers see either the old or the new contents: a temporary file in
 // the same folder, written, flushed to disk, renamed over the target, then the folder flushed.
 // Takes a host path. Returns 0 or the errno of the step that failed (the temporary file is
-// removed then; the target is untouched).
+// removed then; the target is untouched). The file module's helper (file.h), here for callers
+// that work with DOS paths.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
 namespace testing {
