@@ -36,10 +36,10 @@ struct ZemartFields {
           datb(wa.fieldPos("DATB")) {}
 };
 
-std::string text(tbl::WorkArea& wa, int n) {
-    if (n == 0) return {};
-    plat::Value v = wa.fieldGet(n);
-    return v.isText() ? std::move(v.text()) : std::string();
+// A character field's bytes as they stand in the record buffer (valid until the next move).
+std::string_view text(tbl::WorkArea& wa, int n) {
+    if (n == 0 || wa.table().fields()[static_cast<std::size_t>(n - 1)].type != 'C') return {};
+    return wa.table().raw(n - 1);
 }
 
 double number(tbl::WorkArea& wa, int n) {

@@ -1,5 +1,8 @@
 #include "export/exportline.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/codepage/codepage.h"
@@ -16,6 +19,24 @@ void appendPadded(std::string& out, std::string_view s, std::size_t width) {
 }
 
 void appendNumber(std::string& out, double n, int width) {
+    // Fast path: away from a half the runtime's decimal rounding and the binary one agree, and
+    // far below 2^53 the integer is exact. Anything else takes the runtime's own formatting.
+    if (std::isfinite(n) && std::fabs(n) < 1e12) {
+        const double whole = std::floor(n);
+        if (std::fabs(n - whole - 0.5) > 1e-3) {
+            const auto v = static_cast<long long>(std::round(n));
+            char buf[24];
+            const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+            const auto len = static_cast<std::size_t>(end - buf);
+            if (len > static_cast<std::size_t>(width)) {
+                out.append(static_cast<std::size_t>(width), '*');
+            } else {
+                out.append(static_cast<std::size_t>(width) - len, ' ');
+                out.append(buf, len);
+            }
+            return;
+        }
+    }
     if (const auto text = plat::formatFixed(n, width, 0)) {
         out.append(*text);
     } else {
@@ -28,6 +49,19 @@ void appendCurrency(std::string& out, std::string_view currency) {
     const std::string symbol = plat::ALLTRIM(currency).substr(0, 4);
     out.append(4 - symbol.size(), ' ');
     out.append(symbol);
+}
+
+// OEM -> ANSI byte for byte, as a table taken once from the code-page module.
+const std::array<char, 256>& ansiOf() {
+    static const std::array<char, 256> table = [] {
+        std::string all(256, '\0');
+        for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+        const std::string ansi = plat::oemToAnsi(all);
+        std::array<char, 256> t{};
+        for (std::size_t b = 0; b < 256; ++b) t[b] = ansi[b];
+        return t;
+    }();
+    return table;
 }
 
 std::string ddmmyyyy(plat::Date d) {
@@ -80,8 +114,9 @@ void EXPORTRECORD(std::string& out, std::string_view prefix, const ExportFields&
     appendNumber(out, rec.preis * 100, 9);
     appendCurrency(out, currency);
     // One byte per byte, so the widths stay as they are.
-    const std::string ansi = plat::oemToAnsi(std::string_view(out).substr(start));
-    out.replace(start, std::string::npos, ansi);
+    const std::array<char, 256>& ansi = ansiOf();
+    for (std::size_t i = start; i < out.size(); ++i)
+        out[i] = ansi[static_cast<unsigned char>(out[i])];
 }
 
 }  // namespace vok

@@ -50,16 +50,17 @@ struct ExportContext {
     plat::Date today;
 };
 
-// The fields of one ZEMART record that the export writes. OEM texts as stored.
+// The fields of one ZEMART record that the export writes. OEM texts as stored; the views must
+// outlive the EXPORTRECORD call.
 struct ExportFields {
-    std::string emonat;
-    std::string agrup;
+    std::string_view emonat;
+    std::string_view agrup;
     double lifhnr = 0;
-    std::string lfname;
-    std::string artnr;
-    std::string rflnum;
-    std::string artbe;
-    std::string arttx;
+    std::string_view lfname;
+    std::string_view artnr;
+    std::string_view rflnum;
+    std::string_view artbe;
+    std::string_view arttx;
     double best = 0;
     double anzal = 0;
     double preis = 0;
