@@ -94,6 +94,12 @@ int SETFATTR(std::string_view path, int attributes);
 // A drive whose entry exists but whose target is gone is listed too (present but not ready).
 std::string mappedDrives();
 
+// What making a drive the current one would answer (the runtime's CURDRIVE(x) followed by
+// CURDIR(x)), as the operating system's error code: 0 when its folder can be entered and listed,
+// 21 (not ready) when its entry exists but points nowhere, 5 (access denied) when its folder
+// cannot be entered or listed, 15 (no such drive) when the letter is not mapped.
+int driveProbe(char letter);
+
 // Stands in for DISKREADYW(cDrive): true when the drive (the first character of the argument) is
 // mapped and its folder can be written to.
 bool DISKREADYW(std::string_view drive);
