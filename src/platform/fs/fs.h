@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/value/value.h"
 
 namespace plat {
@@ -115,9 +116,13 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // that work with DOS paths.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
+// The same, written piece by piece (file.h has its contract).
+using AtomicFileWriter = file::AtomicWriter;
+
 namespace testing {
-// Makes every later writeFileAtomic stop after the given number of bytes, as a full disk or a
-// crash would, and fail with ENOSPC; nullopt restores normal writing.
+// Makes every later writeFileAtomic (and AtomicFileWriter made from then on) stop after the given
+// number of bytes, as a full disk or a crash would, and fail with ENOSPC; nullopt restores normal
+// writing.
 void failAtomicWritesAfter(std::optional<std::size_t> bytes);
 }  // namespace testing
 
