@@ -42,8 +42,8 @@ struct RunRequest {
     plat::Date to;
     std::string article;  // OEM bytes; trailing blanks do not count; empty matches every line
     std::string group;    // likewise, against GRUPP
-    bool mainJournal = false;  // _PR_LHJOUR: read the main journal too
-    bool storePrice = false;   // _PR_ASPREIS: PREIS := store price x quantity
+    bool mainJournal = false;  // Flag::MainJournal: read the main journal too
+    bool storePrice = false;   // Flag::StorePrice: PREIS := store price x quantity
 };
 
 struct RunResult {

@@ -288,7 +288,7 @@ void SingleLineEdit::setData(std::string_view oemText) {
 void SingleLineEdit::setData() {
     if (!dataLink) return;
     const Value v = dataLink(Value());
-    setData(v.isText() ? std::string_view(v.text()) : std::string_view());
+    SingleLineEdit::setData(v.isText() ? std::string_view(v.text()) : std::string_view());
 }
 
 Value SingleLineEdit::getData() {

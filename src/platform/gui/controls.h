@@ -125,12 +125,14 @@ class SingleLineEdit : public Window {
 
     // The text shown now (OEM).
     std::string editBuffer() const;
+    // The value transfer, which a field with a picture replaces (calls through this class reach
+    // the replacement).
     // Shows an OEM text; the data link is not touched.
-    void setData(std::string_view oemText);
+    virtual void setData(std::string_view oemText);
     // Shows the linked variable's text.
-    void setData();
+    virtual void setData();
     // Stores the shown text through the data link and returns what the link returned.
-    Value getData();
+    virtual Value getData();
 
     Marked queryMarked() const;
     void setMarked(Marked range);

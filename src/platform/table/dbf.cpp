@@ -26,15 +26,6 @@ constexpr char kEofMark = 0x1A;
 constexpr int kMaxNumericWidth = 20;
 constexpr std::size_t kMaxFields = 2046;  // what a 16-bit header length can describe
 
-double parseNumber(const char* p, std::size_t n) {
-    std::size_t b = 0;
-    while (b < n && p[b] == ' ') ++b;
-    if (b < n && p[b] == '+') ++b;
-    double v = 0;
-    std::from_chars(p + b, p + n, v);  // the leading number, as VAL() reads it; garbage gives 0
-    return v;
-}
-
 std::uint32_t parseBlock(std::string_view s) {
     std::uint64_t v = 0;
     for (char c : s) {
@@ -58,6 +49,45 @@ void stampDate(unsigned char* p) {
 bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 
 }  // namespace
+
+double numericField(const char* p, std::size_t n) {
+    const char* end = p + n;
+    while (p < end && *p == ' ') ++p;
+    while (end > p && end[-1] == ' ') --end;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* digitsFrom = p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0) return 0;
+    if (mantissa == 0 && digits < 19) return 0;
+    double v;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits < 19 && mantissa <= (1ull << 53)) {
+        // Both operands are exact doubles, so the quotient is correctly rounded.
+        v = static_cast<double>(mantissa) / kPow10[decimals];
+    } else {
+        v = 0;
+        std::from_chars(digitsFrom, end, v);  // validated above: digits and one point only
+    }
+    return negative ? -v : v;
+}
 
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
     : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable) {
@@ -315,7 +345,7 @@ Value DbfFile::decode(const FieldInfo& f, const char* record) {
         case 'C':
             return Value(std::string(p, w));
         case 'N':
-            return Value(parseNumber(p, w));
+            return Value(numericField(p, w));
         case 'D':
             return Value(Date::fromDtos(std::string_view(p, w)));
         case 'L':

@@ -203,8 +203,8 @@ TEST(Wildcards, MatchLikeDos) {
         const char* name;
         bool match;
     } cases[] = {
-        {"_PR*", "_PR_NPFAD", true},
-        {"_pr*", "_PR_NPFAD", true},
+        {"_PR*", "_PR_FOLDER", true},
+        {"_pr*", "_PR_FOLDER", true},
         {"_PR*", "X_PR", false},
         {"_PR*", "_P", false},
         {"?B", "ab", true},
