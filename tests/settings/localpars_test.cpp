@@ -82,9 +82,9 @@ class SettingsDialog : public OpeningTest {
 };
 
 TEST_F(SettingsDialog, OpensWithTheFileValuesAndTheFocusOnTheDataFolder) {
-    set("_PR_KUNDNAM", plat::PADR("Aus der Datei", 80));
+    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Aus der Datei", 80));
     vok::saveSettings();
-    set("_PR_KUNDNAM", plat::PADR("Nur im Speicher", 80));
+    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Nur im Speicher", 80));
     std::string shown;
     int focus = -1, current = -1;
     bool folderButton = false;
