@@ -24,7 +24,7 @@ namespace vok {
 
 // What the run shows. Every call comes from the run on the main thread.
 class RunView {
-public:
+  public:
     virtual ~RunView() = default;
     virtual void phase(std::string_view text) = 0;   // the dialog's phase line
     virtual void hint(std::string_view text) = 0;    // the dialog's hint line
@@ -40,8 +40,8 @@ public:
 struct RunRequest {
     plat::Date from;
     plat::Date to;
-    std::string article;  // OEM bytes; trailing blanks do not count; empty matches every line
-    std::string group;    // likewise, against GRUPP
+    std::string article;       // OEM bytes; trailing blanks do not count; empty matches every line
+    std::string group;         // likewise, against GRUPP
     bool mainJournal = false;  // _PR_LHJOUR: read the main journal too
     bool storePrice = false;   // _PR_ASPREIS: PREIS := store price x quantity
 };
