@@ -29,7 +29,7 @@ namespace vok {
 
 // What the run shows. Every call comes from the run on the main thread.
 class RunView {
-public:
+  public:
     virtual ~RunView() = default;
     virtual void phase(std::string_view text) = 0;   // the dialog's phase line
     virtual void hint(std::string_view text) = 0;    // the dialog's hint line
