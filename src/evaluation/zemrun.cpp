@@ -46,15 +46,24 @@ constexpr std::size_t kKeyWidth = 13;  // ZEMART's ARTNR
 
 double num(const Value& v) { return v.isNumber() ? v.number() : 0.0; }
 
-// A field of the area's table by name; a missing one goes through the engine's error and, when
-// the user ignores it, reads as blank.
-const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
+// A field's number in the area's table; a missing one goes through the engine's error and, when
+// the user ignores it, reads as blank (number 0).
+int fieldNo(tbl::WorkArea& a, std::string_view name) {
     const int n = a.fieldPos(name);
-    if (n == 0) {
-        a.fieldGet(name);
-        return nullptr;
-    }
-    return &a.table().fields()[static_cast<std::size_t>(n - 1)];
+    if (n == 0) a.fieldGet(name);
+    return n;
+}
+
+const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
+    const int n = fieldNo(a, name);
+    return n ? &a.table().fields()[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+// Eight bytes as one number that orders as the bytes do.
+std::uint64_t bigEndian(std::string_view eight) {
+    std::uint64_t v;
+    std::memcpy(&v, eight.data(), 8);
+    return __builtin_bswap64(v);
 }
 
 struct Pass {
@@ -63,26 +72,25 @@ struct Pass {
     const char* dateField;
 };
 
-// The fields of one journal line, read from the current record's bytes.
+// The fields of one journal line, read typed from the current record's bytes (no values built).
 class LineReader {
   public:
     LineReader(tbl::WorkArea& a, const Pass& pass) : a_(a) {
-        date_ = fieldOf(a, pass.dateField);
-        artnr_ = fieldOf(a, "ARTNR");
-        grupp_ = fieldOf(a, "GRUPP");
-        artikel_ = fieldOf(a, "ARTIKEL");
-        preis_ = fieldOf(a, "PREIS");
-        steuer_ = fieldOf(a, "STEUER");
-        stink_ = fieldOf(a, "STINK");
-        anzal_ = fieldOf(a, "ANZAL");
+        date_ = fieldNo(a, pass.dateField);
+        artnr_ = fieldNo(a, "ARTNR");
+        grupp_ = fieldNo(a, "GRUPP");
+        artikel_ = fieldNo(a, "ARTIKEL");
+        preis_ = fieldNo(a, "PREIS");
+        steuer_ = fieldNo(a, "STEUER");
+        stink_ = fieldNo(a, "STINK");
+        anzal_ = fieldNo(a, "ANZAL");
         if (pass.source == Source::Invoices || pass.source == Source::DeliveryNotes)
-            rbte_ = fieldOf(a, "RBTE");
-        if (pass.source == Source::DeliveryNotes) rech_ = fieldOf(a, "RECH");
+            rbte_ = fieldNo(a, "RBTE");
+        if (pass.source == Source::DeliveryNotes) rech_ = fieldNo(a, "RECH");
     }
-    // Called on each new record: the bytes stay put until the area moves.
-    void load() { rec_ = a_.table().buffer(); }
-    bool deleted() const { return rec_[0] == '*'; }
-    std::string_view date() const { return text(date_); }
+    bool deleted() const { return a_.deleted(); }
+    // The date as DTOS text: blanks for the empty date (and for bytes that hold no valid date).
+    std::string_view date() const { return date_ ? a_.fieldDtos(date_) : kBlankDate; }
     std::string_view artnr() const { return text(artnr_); }
     std::string_view grupp() const { return text(grupp_); }
     std::string_view artikel() const { return text(artikel_); }
@@ -91,30 +99,43 @@ class LineReader {
     double steuer() const { return number(steuer_); }
     double rbte() const { return number(rbte_); }
     double anzal() const { return number(anzal_); }
-    bool stink() const {
-        if (!stink_) return false;
-        const char c = rec_[stink_->offset];
-        return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-    }
+    bool stink() const { return stink_ && a_.fieldLogical(stink_); }
 
   private:
-    std::string_view text(const tbl::FieldInfo* f) const {
-        return f ? std::string_view(rec_ + f->offset, static_cast<std::size_t>(f->width))
-                 : std::string_view();
-    }
-    double number(const tbl::FieldInfo* f) const {
-        if (!f) return 0;
-        double v;
-        if (f->type == 'N' && zem::plainNumber(text(f), v)) return v;
-        return num(tbl::DbfFile::decode(*f, rec_));
-    }
+    static constexpr std::string_view kBlankDate{"        ", 8};
+    std::string_view text(int n) const { return n ? a_.fieldText(n) : std::string_view(); }
+    double number(int n) const { return n ? a_.fieldNumber(n) : 0.0; }
 
     tbl::WorkArea& a_;
-    const char* rec_ = nullptr;
-    const tbl::FieldInfo *date_, *artnr_, *grupp_, *artikel_, *preis_, *steuer_, *stink_,
-        *anzal_;
-    const tbl::FieldInfo* rbte_ = nullptr;
-    const tbl::FieldInfo* rech_ = nullptr;
+    int date_, artnr_, grupp_, artikel_, preis_, steuer_, stink_, anzal_;
+    int rbte_ = 0, rech_ = 0;
+};
+
+// An ARTNR as the field holds it (13 bytes, padded with blanks), in two words: the lookup per
+// summed line compares and hashes registers, never bytes written just before.
+struct Key {
+    std::uint64_t head = 0;  // bytes 1-8
+    std::uint64_t tail = 0;  // bytes 9-13
+    friend bool operator==(const Key&, const Key&) = default;
+
+    static Key of(std::string_view s) {
+        Key k;
+        if (s.size() >= kKeyWidth) {
+            std::memcpy(&k.head, s.data(), 8);
+            std::memcpy(&k.tail, s.data() + 8, kKeyWidth - 8);
+            return k;
+        }
+        char padded[kKeyWidth];
+        std::memset(padded, ' ', kKeyWidth);
+        std::memcpy(padded, s.data(), s.size());
+        return of(std::string_view(padded, kKeyWidth));
+    }
+    std::string text() const {
+        char bytes[kKeyWidth];
+        std::memcpy(bytes, &head, 8);
+        std::memcpy(bytes + 8, &tail, kKeyWidth - 8);
+        return std::string(bytes, kKeyWidth);
+    }
 };
 
 // ZEMART's summed records in memory, in the order the table gets them, with the values their
@@ -122,7 +143,7 @@ class LineReader {
 class Sums {
   public:
     struct Record {
-        std::array<char, kKeyWidth> key;
+        Key key;
         std::uint32_t recno = 0;  // 0 until written
         bool dirty = false;
         double preis = 0, ekpre = 0, anzal = 0;
@@ -142,7 +163,7 @@ class Sums {
         slots_.assign(slots_.size(), -1);
     }
     // The record of a key (padded or cut to ARTNR's width); null when there is none.
-    Record* find(const std::array<char, kKeyWidth>& key) {
+    Record* find(const Key& key) {
         if (slots_.empty()) return nullptr;
         for (std::size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
             const int s = slots_[i];
@@ -151,7 +172,7 @@ class Sums {
             if (r.key == key) return &r;
         }
     }
-    Record& add(const std::array<char, kKeyWidth>& key) {
+    Record& add(const Key& key) {
         if ((records_.size() + 1) * 2 > slots_.size()) grow();
         records_.push_back({});
         records_.back().key = key;
@@ -162,11 +183,8 @@ class Sums {
 
   private:
     std::size_t mask() const { return slots_.size() - 1; }
-    static std::size_t hash(const std::array<char, kKeyWidth>& k) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, k.data(), 8);
-        std::memcpy(&b, k.data() + 8, kKeyWidth - 8);
-        const std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    static std::size_t hash(const Key& k) {
+        const std::uint64_t h = (k.head ^ (k.tail * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
     void place(std::size_t index) {
@@ -182,13 +200,6 @@ class Sums {
     std::vector<Record> records_;
     std::vector<int> slots_;
 };
-
-std::array<char, kKeyWidth> padKey(std::string_view s) {
-    std::array<char, kKeyWidth> k;
-    k.fill(' ');
-    std::memcpy(k.data(), s.data(), std::min(s.size(), kKeyWidth));
-    return k;
-}
 
 class Run {
   public:
@@ -284,8 +295,8 @@ RunResult Run::go() {
     view_.refreshBrowse();
     if (!art_.eof()) art_.fieldPut("KNUMM", Value(nStueck_));
     art_.commit();
-    view_.status(runStatusText(req_.from, req_.to, nStueck_, nNetto_,
-                               static_cast<long>(art_.lastRec())));
+    view_.status(
+        runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
     view_.progress(2000);
     return {retry_, count_, nStueck_, nNetto_};
 }
@@ -295,11 +306,10 @@ void Run::journalPass(const Pass& pass) {
     a.setOrder(1);
     a.seek(Value(plat::DTOS(req_.from)), true);
     LineReader line(a, pass);
+    const std::uint64_t to = bigEndian(toText_);
     while (retry_ && !a.eof()) {
-        line.load();
-        const std::string_view d = line.date();
-        // Bytewise first: DTOS texts sort as their dates do.
-        if (d > std::string_view(toText_) && Date::fromDtos(d) > req_.to) break;
+        // DTOS texts sort as their dates do, the empty date (blanks) first.
+        if (bigEndian(line.date()) > to) break;
         if (line.deleted()) {  // cancelled in the back office: not a sale
             a.skip(1);
             continue;
@@ -314,7 +324,6 @@ void Run::journalPass(const Pass& pass) {
                 break;
             }
             if (refreshDue()) refreshWindow(pass.area);
-            line.load();  // the window may have read through the tables
         }
         if (!zem::lineSkipped(pass.source, line.artnr(), line.grupp(), line.rech(), article_,
                               group_)) {
@@ -326,13 +335,11 @@ void Run::journalPass(const Pass& pass) {
 
 void Run::sum(const LineReader& l, Source source) {
     const double preis = l.preis(), steuer = l.steuer(), anzal = l.anzal();
-    const zem::UnitPrices p = zem::unitPrices(source, preis, steuer, l.stink(),
-                                              source == Source::Invoices ||
-                                                      source == Source::DeliveryNotes
-                                                  ? l.rbte()
-                                                  : 0.0);
+    const zem::UnitPrices p = zem::unitPrices(
+        source, preis, steuer, l.stink(),
+        source == Source::Invoices || source == Source::DeliveryNotes ? l.rbte() : 0.0);
     const zem::SumKey k = zem::sumKey(l.artnr(), l.artikel());
-    const auto key = padKey(k.key);
+    const Key key = Key::of(k.key);
     Sums::Record* r = sums_.find(key);
     if (!r) {
         r = &sums_.add(key);
@@ -400,7 +407,7 @@ void Run::write() {
         if (!r.dirty) continue;
         if (r.recno == 0) {
             art_.append();
-            art_.fieldPut("ARTNR", Value(std::string(r.key.data(), r.key.size())));
+            art_.fieldPut("ARTNR", Value(r.key.text()));
             art_.fieldPut("AGRUP", Value(r.agrup));
             art_.fieldPut("ARTBE", Value(r.artbe));
             art_.fieldPut("DATA", Value(req_.from));
@@ -444,7 +451,7 @@ void Run::storePass() {
         view_.progress(++recno);
         // All 13 characters, trailing blanks included; a longer store key that begins with them
         // counts as found.
-        if (d1.seek(Value(std::string(r.key.data(), r.key.size())))) {
+        if (d1.seek(Value(r.key.text()))) {
             r.stored = true;
             r.lfname = d1.fieldGet("LIFERANT");
             r.libnr1 = d1.fieldGet("LIBNR1");
