@@ -121,8 +121,10 @@ struct Key {
     static Key of(std::string_view s) {
         Key k;
         if (s.size() >= kKeyWidth) {
+            std::uint32_t middle;
             std::memcpy(&k.head, s.data(), 8);
-            std::memcpy(&k.tail, s.data() + 8, kKeyWidth - 8);
+            std::memcpy(&middle, s.data() + 8, 4);
+            k.tail = middle | std::uint64_t{static_cast<unsigned char>(s[12])} << 32;
             return k;
         }
         char padded[kKeyWidth];
@@ -139,15 +141,18 @@ struct Key {
 };
 
 // ZEMART's summed records in memory, in the order the table gets them, with the values their
-// fields hold; written into the table by write().
+// fields hold; written into the table by write(). What every summed line touches lies in one
+// cache line per record; the rest apart.
 class Sums {
   public:
-    struct Record {
+    struct alignas(64) Totals {
         Key key;
-        std::uint32_t recno = 0;  // 0 until written
-        bool dirty = false;
         double preis = 0, ekpre = 0, anzal = 0;
         std::array<char, 8> datum{};
+        std::uint32_t recno = 0;  // 0 until written
+        bool dirty = false;
+    };
+    struct Details {
         std::string agrup, artbe;
         double steuer = 0;
         // From the store pass.
@@ -159,27 +164,29 @@ class Sums {
     };
 
     void clear() {
-        records_.clear();
+        totals_.clear();
+        details_.clear();
         slots_.assign(slots_.size(), -1);
     }
-    // The record of a key (padded or cut to ARTNR's width); null when there is none.
-    Record* find(const Key& key) {
-        if (slots_.empty()) return nullptr;
+    std::size_t size() const { return totals_.size(); }
+    // The index of a key's record; -1 when there is none.
+    int find(const Key& key) const {
+        if (slots_.empty()) return -1;
         for (std::size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
             const int s = slots_[i];
-            if (s < 0) return nullptr;
-            Record& r = records_[static_cast<std::size_t>(s)];
-            if (r.key == key) return &r;
+            if (s < 0 || totals_[static_cast<std::size_t>(s)].key == key) return s;
         }
     }
-    Record& add(const Key& key) {
-        if ((records_.size() + 1) * 2 > slots_.size()) grow();
-        records_.push_back({});
-        records_.back().key = key;
-        place(records_.size() - 1);
-        return records_.back();
+    int add(const Key& key) {
+        if ((totals_.size() + 1) * 2 > slots_.size()) grow();
+        totals_.push_back({});
+        totals_.back().key = key;
+        details_.emplace_back();
+        place(totals_.size() - 1);
+        return static_cast<int>(totals_.size() - 1);
     }
-    std::vector<Record>& records() { return records_; }
+    Totals& totals(std::size_t i) { return totals_[i]; }
+    Details& details(std::size_t i) { return details_[i]; }
 
   private:
     std::size_t mask() const { return slots_.size() - 1; }
@@ -188,16 +195,17 @@ class Sums {
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
     void place(std::size_t index) {
-        std::size_t i = hash(records_[index].key) & mask();
+        std::size_t i = hash(totals_[index].key) & mask();
         while (slots_[i] >= 0) i = (i + 1) & mask();
         slots_[i] = static_cast<int>(index);
     }
     void grow() {
         slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, -1);
-        for (std::size_t r = 0; r < records_.size(); ++r) place(r);
+        for (std::size_t r = 0; r < totals_.size(); ++r) place(r);
     }
 
-    std::vector<Record> records_;
+    std::vector<Totals> totals_;
+    std::vector<Details> details_;
     std::vector<int> slots_;
 };
 
@@ -223,7 +231,7 @@ class Run {
     void journalPass(const Pass& pass);
     void sum(const LineReader& l, Source source);
     SumField sumField(std::string_view name);
-    void addTo(double& stored, double x, const SumField& f, const Sums::Record& r);
+    void addTo(double& stored, double x, const SumField& f, std::uint32_t& recno);
     bool refreshDue();
     void refreshWindow(int passArea);
     void write();
@@ -340,19 +348,20 @@ void Run::sum(const LineReader& l, Source source) {
         source == Source::Invoices || source == Source::DeliveryNotes ? l.rbte() : 0.0);
     const zem::SumKey k = zem::sumKey(l.artnr(), l.artikel());
     const Key key = Key::of(k.key);
-    Sums::Record* r = sums_.find(key);
-    if (!r) {
-        r = &sums_.add(key);
-        r->agrup.assign(l.grupp());
-        r->artbe.assign(k.text);
-        r->steuer = steuer;
+    int i = sums_.find(key);
+    if (i < 0) {
+        i = sums_.add(key);
+        Sums::Details& d = sums_.details(static_cast<std::size_t>(i));
+        d.agrup.assign(l.grupp());
+        d.artbe.assign(k.text);
+        d.steuer = steuer;
     }
-    r->dirty = true;
-    addTo(r->preis, p.gross * anzal, preis_, *r);
-    addTo(r->ekpre, p.net * anzal, ekpre_, *r);
-    addTo(r->anzal, anzal, anzal_, *r);
-    const std::string_view d = l.date();
-    std::memcpy(r->datum.data(), d.data(), std::min(d.size(), r->datum.size()));
+    Sums::Totals& t = sums_.totals(static_cast<std::size_t>(i));
+    t.dirty = true;
+    addTo(t.preis, p.gross * anzal, preis_, t.recno);
+    addTo(t.ekpre, p.net * anzal, ekpre_, t.recno);
+    addTo(t.anzal, anzal, anzal_, t.recno);
+    std::memcpy(t.datum.data(), l.date().data(), t.datum.size());
     nStueck_ += anzal;
     nNetto_ += p.net * anzal;
 }
@@ -365,7 +374,7 @@ Run::SumField Run::sumField(std::string_view name) {
 }
 
 // stored := stored + x, as the field holds it afterwards.
-void Run::addTo(double& stored, double x, const SumField& f, const Sums::Record& r) {
+void Run::addTo(double& stored, double x, const SumField& f, std::uint32_t& recno) {
     if (!f.info) return;
     double v;
     if (f.info->type == 'N' && f.rounding.store(stored + x, v)) {
@@ -377,7 +386,7 @@ void Run::addTo(double& stored, double x, const SumField& f, const Sums::Record&
     const int area = ws_.selected();
     write();
     select(kArtArea);
-    art_.goTo(r.recno);
+    art_.goTo(recno);
     const int n = art_.fieldPos(f.info->name);
     art_.fieldPut(n, Value(stored + x));
     stored = num(art_.fieldGet(n));
@@ -403,35 +412,37 @@ void Run::refreshWindow(int passArea) {
 // Brings ZEMART up to date with the sums: new records appended in the order they came, changed
 // ones rewritten.
 void Run::write() {
-    for (Sums::Record& r : sums_.records()) {
-        if (!r.dirty) continue;
-        if (r.recno == 0) {
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        Sums::Totals& t = sums_.totals(i);
+        if (!t.dirty) continue;
+        const Sums::Details& d = sums_.details(i);
+        if (t.recno == 0) {
             art_.append();
-            art_.fieldPut("ARTNR", Value(r.key.text()));
-            art_.fieldPut("AGRUP", Value(r.agrup));
-            art_.fieldPut("ARTBE", Value(r.artbe));
+            art_.fieldPut("ARTNR", Value(t.key.text()));
+            art_.fieldPut("AGRUP", Value(d.agrup));
+            art_.fieldPut("ARTBE", Value(d.artbe));
             art_.fieldPut("DATA", Value(req_.from));
             art_.fieldPut("DATB", Value(req_.to));
-            art_.fieldPut("STEUER", Value(r.steuer));
-            r.recno = art_.recno();
+            art_.fieldPut("STEUER", Value(d.steuer));
+            t.recno = art_.recno();
         } else {
-            art_.goTo(r.recno);
+            art_.goTo(t.recno);
         }
-        art_.fieldPut("PREIS", Value(r.storePreis ? *r.storePreis : r.preis));
-        art_.fieldPut("EKPRE", Value(r.ekpre));
-        art_.fieldPut("ANZAL", Value(r.anzal));
+        art_.fieldPut("PREIS", Value(d.storePreis ? *d.storePreis : t.preis));
+        art_.fieldPut("EKPRE", Value(t.ekpre));
+        art_.fieldPut("ANZAL", Value(t.anzal));
         art_.fieldPut("DATUM",
-                      Value(Date::fromDtos(std::string_view(r.datum.data(), r.datum.size()))));
-        if (r.stored) {
-            art_.fieldPut("LFNAME", r.lfname);
-            art_.fieldPut("LFARTN", r.libnr1);
-            art_.fieldPut("RFLNUM", r.libnr1);
-            art_.fieldPut("BEST", Value(r.best));
-            art_.fieldPut("EANNR", r.eannr);
-            art_.fieldPut("ARTTX", r.arttx);
+                      Value(Date::fromDtos(std::string_view(t.datum.data(), t.datum.size()))));
+        if (d.stored) {
+            art_.fieldPut("LFNAME", d.lfname);
+            art_.fieldPut("LFARTN", d.libnr1);
+            art_.fieldPut("RFLNUM", d.libnr1);
+            art_.fieldPut("BEST", Value(d.best));
+            art_.fieldPut("EANNR", d.eannr);
+            art_.fieldPut("ARTTX", d.arttx);
         }
-        if (!r.emonat.empty()) art_.fieldPut("EMONAT", Value(r.emonat));
-        r.dirty = false;
+        if (!d.emonat.empty()) art_.fieldPut("EMONAT", Value(d.emonat));
+        t.dirty = false;
     }
 }
 
@@ -443,25 +454,25 @@ void Run::storePass() {
     d1.setOrder(1);
     d1.goTop();
     select(kArtArea);
-    auto& records = sums_.records();
-    view_.progressRange(1, 1, static_cast<long>(records.size()));
+    view_.progressRange(1, 1, static_cast<long>(sums_.size()));
     const std::string emonat = plat::STR(plat::MONTH(req_.from), 2);
-    long recno = 0;
-    for (Sums::Record& r : records) {
-        view_.progress(++recno);
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        view_.progress(static_cast<long>(i + 1));  // the record number
+        Sums::Totals& t = sums_.totals(i);
+        Sums::Details& d = sums_.details(i);
         // All 13 characters, trailing blanks included; a longer store key that begins with them
         // counts as found.
-        if (d1.seek(Value(r.key.text()))) {
-            r.stored = true;
-            r.lfname = d1.fieldGet("LIFERANT");
-            r.libnr1 = d1.fieldGet("LIBNR1");
-            r.best = num(d1.fieldGet("ZUGA")) - num(d1.fieldGet("ABGA"));
-            r.eannr = d1.fieldGet("ARTNUM");
-            r.arttx = d1.fieldGet("TEX1");
-            if (req_.storePrice) r.storePreis = num(d1.fieldGet("PREIS")) * r.anzal;
+        if (d1.seek(Value(t.key.text()))) {
+            d.stored = true;
+            d.lfname = d1.fieldGet("LIFERANT");
+            d.libnr1 = d1.fieldGet("LIBNR1");
+            d.best = num(d1.fieldGet("ZUGA")) - num(d1.fieldGet("ABGA"));
+            d.eannr = d1.fieldGet("ARTNUM");
+            d.arttx = d1.fieldGet("TEX1");
+            if (req_.storePrice) d.storePreis = num(d1.fieldGet("PREIS")) * t.anzal;
         }
-        r.emonat = emonat;
-        r.dirty = true;
+        d.emonat = emonat;
+        t.dirty = true;
     }
 }
 
