@@ -4,7 +4,7 @@
 //  (a) a plain sequential read of the same four tables' record bytes, in the same process;
 //  (b) a straightforward script doing the same sums through Perl's XBase (tests/evaluation/
 //      zemart_expect.pl, which also reads the ZEMART it checks);
-//  (c) one month of the same tables: time per line against the year's;
+//  (c) one month of the same tables: time per line against the year's, and one day;
 //  (d) resident memory of a fresh process that runs the year.
 // Medians of repeated, alternated rounds; ratios are taken within this run.
 // Usage: zemrun_bench [folder] [rounds]   (the back office is written there once)
@@ -168,6 +168,7 @@ const Date kYearFrom = Date::fromYmd(2023, 6, 1);
 const Date kYearTo = Date::fromYmd(2024, 5, 31);
 const Date kMonthFrom = Date::fromYmd(2024, 3, 1);
 const Date kMonthTo = Date::fromYmd(2024, 3, 31);
+const Date kDay = Date::fromYmd(2024, 3, 15);
 
 int yearOnce(const fs::path& dir) {
     openBackOffice(dir);
@@ -177,13 +178,15 @@ int yearOnce(const fs::path& dir) {
     return 0;
 }
 
-// For a profiler: zemrun_bench --loop folder year|month times
+// For a profiler: zemrun_bench --loop folder year|month|day times
 int loop(const fs::path& dir, const std::string& what, int times) {
     openBackOffice(dir);
     const bool year = what == "year";
     double total = 0;
     for (int i = 0; i < times; ++i) {
-        total += year ? runOnce(kYearFrom, kYearTo).seconds : runOnce(kMonthFrom, kMonthTo).seconds;
+        total += year              ? runOnce(kYearFrom, kYearTo).seconds
+                 : what == "month" ? runOnce(kMonthFrom, kMonthTo).seconds
+                                   : runOnce(kDay, kDay).seconds;
     }
     std::printf("%s: %.1f ms a run\n", what.c_str(), total / times * 1e3);
     tbl::DBCLOSEALL();
@@ -211,9 +214,9 @@ int main(int argc, char** argv) {
     openBackOffice(dir);
 
     std::uint64_t sink = 0;
-    std::vector<double> year, seq, month, walk;
+    std::vector<double> year, seq, month, walk, day;
     long walked = 0;
-    Timed y{}, m{};
+    Timed y{}, m{}, d{};
     sequentialRead(dir, sink);  // warm the page cache
     runOnce(kYearFrom, kYearTo);
     for (int i = 0; i < rounds; ++i) {
@@ -223,6 +226,8 @@ int main(int argc, char** argv) {
         m = runOnce(kMonthFrom, kMonthTo);
         month.push_back(m.seconds);
         walk.push_back(walkOnly(kYearFrom, kYearTo, walked));
+        d = runOnce(kDay, kDay);
+        day.push_back(d.seconds);
     }
     const double my = median(year), ms = median(seq), mm = median(month);
     std::printf(
@@ -239,6 +244,10 @@ int main(int argc, char** argv) {
         m.lines, mm * 1e3, mm / static_cast<double>(m.lines) * 1e9,
         my / static_cast<double>(y.lines) * 1e9,
         (mm / static_cast<double>(m.lines)) / (my / static_cast<double>(y.lines)));
+    std::printf(
+        "    one day, %ld lines: %.1f ms (what a run costs besides its lines: emptying and "
+        "writing ZEMART, the store pass)\n",
+        d.lines, median(day) * 1e3);
 
     // (d) a fresh process that runs the year once.
     tbl::DBCLOSEALL();

@@ -229,7 +229,7 @@ class Run {
         zem::FieldRounding rounding{10, 2};
     };
     void journalPass(const Pass& pass);
-    void sum(const LineReader& l, Source source);
+    void sum(const LineReader& l, std::string_view date, Source source);
     SumField sumField(std::string_view name);
     void addTo(double& stored, double x, const SumField& f, std::uint32_t& recno);
     bool refreshDue();
@@ -302,7 +302,6 @@ RunResult Run::go() {
     art_.goTop();
     view_.refreshBrowse();
     if (!art_.eof()) art_.fieldPut("KNUMM", Value(nStueck_));
-    art_.commit();
     view_.status(
         runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
     view_.progress(2000);
@@ -317,7 +316,8 @@ void Run::journalPass(const Pass& pass) {
     const std::uint64_t to = bigEndian(toText_);
     while (retry_ && !a.eof()) {
         // DTOS texts sort as their dates do, the empty date (blanks) first.
-        if (bigEndian(line.date()) > to) break;
+        const std::string_view date = line.date();
+        if (bigEndian(date) > to) break;
         if (line.deleted()) {  // cancelled in the back office: not a sale
             a.skip(1);
             continue;
@@ -335,13 +335,13 @@ void Run::journalPass(const Pass& pass) {
         }
         if (!zem::lineSkipped(pass.source, line.artnr(), line.grupp(), line.rech(), article_,
                               group_)) {
-            sum(line, pass.source);
+            sum(line, date, pass.source);
         }
         a.skip(1);
     }
 }
 
-void Run::sum(const LineReader& l, Source source) {
+void Run::sum(const LineReader& l, std::string_view date, Source source) {
     const double preis = l.preis(), steuer = l.steuer(), anzal = l.anzal();
     const zem::UnitPrices p = zem::unitPrices(
         source, preis, steuer, l.stink(),
@@ -361,7 +361,7 @@ void Run::sum(const LineReader& l, Source source) {
     addTo(t.preis, p.gross * anzal, preis_, t.recno);
     addTo(t.ekpre, p.net * anzal, ekpre_, t.recno);
     addTo(t.anzal, anzal, anzal_, t.recno);
-    std::memcpy(t.datum.data(), l.date().data(), t.datum.size());
+    std::memcpy(t.datum.data(), date.data(), t.datum.size());
     nStueck_ += anzal;
     nNetto_ += p.net * anzal;
 }
