@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evaluation/run_fixture.h"
+#include "platform/error/error.h"
 
 namespace {
 
@@ -365,3 +366,19 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
 }
 
 }  // namespace
+
+// A sum too wide for its field is the table's error, at the line that makes it so; ZEMART keeps
+// what was summed before.
+TEST_F(Run, SumTooWideForItsFieldIsTheTablesError) {
+    JLine big = line("4000000000001");
+    big.preis = 6000000;
+    big.stink = true;
+    till({line("4000000000002"), big, big});
+    EXPECT_THROW(run(), plat::RuntimeError);
+    tbl::DBSELECTAREA(vok::kArtArea);
+    tbl::DBCOMMIT();
+    const auto rows = zemart();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows.at("4000000000001").n("PREIS"), 6000000);
+    EXPECT_DOUBLE_EQ(rows.at("4000000000002").n("PREIS"), 10);
+}
