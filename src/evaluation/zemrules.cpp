@@ -75,32 +75,9 @@ FieldRounding::FieldRounding(int width, int dec)
     limitNegative_ = limit(room - 1);
 }
 
-bool FieldRounding::store(double x, double& out) const {
-    const double y = x * scale_;
-    const double ay = std::fabs(y);
-    double r;
-    if (ay == std::floor(ay) && ay < 9007199254740992.0) {
-        r = ay;  // already on the field's grid (whole quantities)
-    } else {
-        const double fl = std::floor(ay);
-        const double f = ay - fl;
-        // Far from a half, the binary value rounds as its 15-digit decimal text does; near one
-        // the decimal text decides (2.675 is stored as 2.68 though its double lies below).
-        if (ay < 1e15 && std::fabs(f - 0.5) > ay * 1e-13 + 1e-9) {
-            r = f > 0.5 ? fl + 1 : fl;
-        } else {
-            if (!std::isfinite(x)) return false;
-            r = std::fabs(plat::ROUND(x, dec_)) * scale_;
-            r = std::nearbyint(r);
-        }
-    }
-    if (r == 0) {
-        out = 0;  // no negative zero
-        return limitPositive_ > 0;
-    }
-    const bool negative = y < 0;
-    if (r >= (negative ? limitNegative_ : limitPositive_)) return false;
-    out = (negative ? -r : r) / scale_;
+bool FieldRounding::decimalRounding(double x, double& scaled) const {
+    if (!std::isfinite(x)) return false;
+    scaled = std::nearbyint(std::fabs(plat::ROUND(x, dec_)) * scale_);
     return true;
 }
 
