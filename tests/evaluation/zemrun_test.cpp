@@ -343,6 +343,19 @@ TEST_F(Run, PollsAndRefreshesEveryHundredLines) {
     EXPECT_TRUE(view.statuses[3].ends_with("         7 Sätze")) << view.statuses[3];
 }
 
+// The window is brought up to date at most every refreshMs: the polls go on every 100 lines.
+TEST_F(Run, WindowRefreshesAreThrottledPollsAreNot) {
+    invoices(many(250));
+    till(many(120));
+    refreshMs = 3600 * 1000;
+    run();
+    EXPECT_EQ(view.polls, 3);
+    EXPECT_EQ(view.refreshes, 2);  // at the start and at the end
+    ASSERT_EQ(view.statuses.size(), 1u);
+    EXPECT_TRUE(view.statuses[0].ends_with("         7 Sätze")) << view.statuses[0];
+    EXPECT_EQ(zemart().size(), 7u);
+}
+
 TEST_F(Run, CancelDuringTheInvoicePass) {
     invoices(many(250));
     notes(many(10));
