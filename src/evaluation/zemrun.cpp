@@ -13,9 +13,11 @@
 //    next 0.5 makes 2 (1.5), while two lines of 0.4 leave 0; nStueck keeps the exact 1.0 or 0.8.
 //    Returns (negative quantities) are summed with their sign, so ANZAL, PREIS and EKPRE can go
 //    below zero. A value that rounds to zero is stored and shown without a sign, never as "-0".
-//  - Speed: the lines are read straight from the record bytes the table engine holds (texts as
-//    views, plain numbers parsed here, anything unusual through the engine's own reading), and
-//    the sums live in memory between window refreshes: no system call per journal line.
+//  - Speed: the lines are read typed from the record bytes the table engine holds (texts as
+//    views, no values built), and the sums live in memory between window refreshes, each record
+//    with the values its fields would hold: no system call and no allocation per journal line.
+//    ZEMART is written when the window is brought up to date (at most every refreshMs) and once
+//    at the end, together with the store data.
 #include "evaluation/zemrun.h"
 
 #include <algorithm>
