@@ -45,8 +45,8 @@ class RunView {
 struct RunRequest {
     plat::Date from;
     plat::Date to;
-    std::string article;  // OEM bytes; trailing blanks do not count; empty matches every line
-    std::string group;    // likewise, against GRUPP
+    std::string article;       // OEM bytes; trailing blanks do not count; empty matches every line
+    std::string group;         // likewise, against GRUPP
     bool mainJournal = false;  // Flag::MainJournal: read the main journal too
     bool storePrice = false;   // Flag::StorePrice: PREIS := store price x quantity
     // The window (status line and browse) is brought up to date at a cancel poll only when this
