@@ -17,6 +17,7 @@
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -25,11 +26,6 @@ namespace {
 namespace tbl = plat::table;
 
 constexpr plat::Size kSize{360, 200};
-
-std::string setting(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isText() ? v.text() : std::string();
-}
 
 // The export file name of the branch registry's current record, "" when there is none.
 std::string branchOutput() {
@@ -233,22 +229,22 @@ void ExportDialog::writeFile(bool lAuto) {
 void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
                bool lBranch, bool lAuto) {
     plat::CallScope call("ARTOUTPUT");
-    std::string arttx = setting("_PR_DFUOUT");
+    std::string arttx = settings::get(settings::Text::ExportFile);
     if (lBranch) {
         if (std::string out = branchOutput(); !plat::EMPTY(plat::Value(out))) arttx = out;
     }
-    const std::string artpf = setting("_PR_DFUPFAD");
+    const std::string artpf = settings::get(settings::Text::ExportFolder);
     plat::PrivateScope privates;
     privates.declare("oProgress");
     privates.declare("OPrgtx");
     const long records = selectZemart();
 
     ExportContext ctx;
-    ctx.customer = setting("_PR_KUNDNAM");
+    ctx.customer = settings::get(settings::Text::CustomerName);
     ctx.branchNo = std::string(cFiNum);
     ctx.branchName = std::string(cFiName);
-    ctx.companyNo = setting("_PR_GESNR");
-    ctx.currency = setting("_PR_WSYSMB");
+    ctx.companyNo = settings::get(settings::Text::CompanyNumber);
+    ctx.currency = settings::get(settings::Text::CurrencySymbol);
     ctx.today = plat::today();
     plat::Window* focus = plat::SETAPPFOCUS();
     {
