@@ -27,14 +27,18 @@ namespace tbl = plat::table;
 
 constexpr plat::Size kSize{360, 200};
 
+std::string registryText(tbl::WorkArea& fip, const char* field) {
+    const int n = fip.fieldPos(field);
+    if (n == 0) return {};
+    const plat::Value v = fip.fieldGet(n);
+    return v.isText() ? v.text() : std::string();
+}
+
 // The export file name of the branch registry's current record, "" when there is none.
 std::string branchOutput() {
     tbl::WorkArea* fip = tbl::workspace().find("FIP");
-    if (fip == nullptr || !fip->used() || fip->eof()) return {};
-    const int n = fip->fieldPos("OUTPUT");
-    if (n == 0) return {};
-    const plat::Value v = fip->fieldGet(n);
-    return v.isText() ? v.text() : std::string();
+    if (fip == nullptr || !fip->used()) return {};
+    return registryText(*fip, "OUTPUT");
 }
 
 // Selects ART; its record count, 0 when it is not open.
@@ -225,6 +229,16 @@ void ExportDialog::writeFile(bool lAuto) {
 }
 
 }  // namespace
+
+ExportBranch exportBranch(bool lBranch) {
+    if (lBranch) {
+        tbl::WorkArea* fip = tbl::workspace().find("FIP");
+        if (fip != nullptr && fip->used()) {
+            return {registryText(*fip, "ZEMNUM"), registryText(*fip, "FILNAME")};
+        }
+    }
+    return {settings::get(settings::Text::BranchNumber), settings::get(settings::Text::BranchName)};
+}
 
 void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
                bool lBranch, bool lAuto) {

@@ -368,13 +368,17 @@ TEST_F(ExportDialog, BranchModeTakesTheBranchFileName) {
     tbl::FIELDPUT("FILNAME", plat::Value("Filiale Ost"));
     tbl::FIELDPUT("ZEMNUM", plat::Value("8"));
     tbl::DBCOMMIT();
+    // As the evaluation window calls it, on the registry's record.
     const auto branchRun = [this](std::uint32_t record, bool branch) {
         tbl::DBSELECTAREA("FIP");
         tbl::DBGOTO(record);
+        tbl::DBSELECTAREA(vok::kArtArea);
+        const vok::ExportBranch b = vok::exportBranch(branch);
+        run(branch, true, b.number.c_str(), b.name.c_str());
+        tbl::DBSELECTAREA("FIP");
         const std::string no = tbl::FIELDGET("ZEMNUM").text();
         const std::string name = tbl::FIELDGET("FILNAME").text();
         tbl::DBSELECTAREA(vok::kArtArea);
-        run(branch, true, no.c_str(), name.c_str());
         return std::make_pair(no, name);
     };
 
@@ -390,9 +394,15 @@ TEST_F(ExportDialog, BranchModeTakesTheBranchFileName) {
     EXPECT_NE(exported().substr(63 + 20, 23).find("8  Filiale Ost"), std::string::npos);
     std::filesystem::remove(cwd_.path("drive/EXPORT/VOK2ZEM.TXT"));
     std::filesystem::remove(cwd_.path("drive/EXPORT/FIL07.TXT"));
-    branchRun(1, false);  // not in branch mode: the settings' one
-    EXPECT_TRUE(exists("drive/EXPORT/VOK2ZEM.TXT"));
+    vok::settings::set(Text::BranchNumber, "12");
+    vok::settings::set(Text::BranchName,
+                       "Hauptgesch\x84"
+                       "ft");
+    branchRun(1, false);  // not in branch mode: the settings' name, number and file name
     EXPECT_FALSE(exists("drive/EXPORT/FIL07.TXT"));
+    EXPECT_EQ(exported().substr(63 + 20, 23),
+              "12 Hauptgesch\xe4"
+              "ft       ");
 }
 
 // The dialog's OPrgtx and oProgress are its own; the caller's stay as they were.
