@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/codepage/codepage.h"
+#include "platform/file/file.h"
 
 namespace plat {
 namespace {
@@ -255,8 +256,6 @@ bool isRootFolder(const std::string& host) {
     return false;
 }
 
-std::atomic<long long> gFailAfter{-1};
-
 }  // namespace
 
 std::optional<std::string> resolvePath(std::string_view path) {
@@ -434,123 +433,13 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
            globMatch(m, foldKey(std::string(name) + "."));
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& hostPath) : target_(hostPath) {
-    const std::size_t slash = hostPath.find_last_of('/');
-    dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-    const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    failAfter_ = gFailAfter.load();
-
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tmp_ = joinHost(dir_, {"." + base + "." + std::to_string(::getpid()) + "." +
-                               std::to_string(counter++) + ".tmp"});
-        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            error_ = errno;
-            return;
-        }
-    }
-    if (fd_ < 0) {
-        error_ = EEXIST;
-        return;
-    }
-    struct stat old {};
-    if (::stat(hostPath.c_str(), &old) == 0) (void)::fchmod(fd_, old.st_mode & 07777);
-}
-
-AtomicFileWriter::~AtomicFileWriter() { abandon(0); }
-
-void AtomicFileWriter::abandon(int err) {
-    if (error_ == 0) error_ = err;
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!tmp_.empty() && !committed_) {
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
-    }
-}
-
-bool AtomicFileWriter::writeOut(std::string_view data) {
-    std::size_t limit = data.size();
-    if (failAfter_ >= 0) {
-        const auto left = static_cast<std::size_t>(std::max<long long>(failAfter_ - written_, 0));
-        limit = std::min(limit, left);
-    }
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t n = ::write(fd_, data.data() + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon(errno);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    written_ += static_cast<long long>(done);
-    if (limit < data.size()) {
-        abandon(ENOSPC);
-        return false;
-    }
-    return true;
-}
-
-bool AtomicFileWriter::write(std::string_view data) {
-    if (error_ != 0 || fd_ < 0) return false;
-    if (buffer_.size() + data.size() <= kBufferSize) {
-        buffer_.append(data);
-        return true;
-    }
-    if (!flushBuffer()) return false;
-    if (data.size() >= kBufferSize) return writeOut(data);
-    buffer_.append(data);
-    return true;
-}
-
-bool AtomicFileWriter::flushBuffer() {
-    if (buffer_.empty()) return true;
-    const bool ok = writeOut(buffer_);
-    buffer_.clear();
-    return ok;
-}
-
-int AtomicFileWriter::commit() {
-    if (error_ != 0 || fd_ < 0) return error_ != 0 ? error_ : EBADF;
-    if (!flushBuffer()) return error_;
-    if (::fsync(fd_) != 0) {
-        abandon(errno);
-        return error_;
-    }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        abandon(errno);
-        return error_;
-    }
-    if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
-        abandon(errno);
-        return error_;
-    }
-    committed_ = true;
-    // The new contents are in place; a folder that cannot be flushed changes nothing for readers.
-    const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
-
 int writeFileAtomic(const std::string& hostPath, std::string_view data) {
-    AtomicFileWriter out(hostPath);
-    out.write(data);
-    return out.commit();
+    return file::writeFileAtomic(hostPath, data);
 }
 
 namespace testing {
 void failAtomicWritesAfter(std::optional<std::size_t> bytes) {
-    gFailAfter.store(bytes ? static_cast<long long>(*bytes) : -1);
+    file::testing::failAtomicWritesAfter(bytes);
 }
 }  // namespace testing
 

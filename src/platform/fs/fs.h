@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/value/value.h"
 
 namespace plat {
@@ -111,48 +112,12 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // Writes a whole file so that readers see either the old or the new contents: a temporary file in
 // the same folder, written, flushed to disk, renamed over the target, then the folder flushed.
 // Takes a host path. Returns 0 or the errno of the step that failed (the temporary file is
-// removed then; the target is untouched).
+// removed then; the target is untouched). The file module's helper (file.h), here for callers
+// that work with DOS paths.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
-// The same, written piece by piece: for files too large to hold in memory at once.
-//
-//     plat::AtomicFileWriter out(hostPath);
-//     for (...) out.write(line);   // false once anything failed; later writes do nothing
-//     if (int err = out.commit()) ... // 0: the file is in place under its name
-//
-// The temporary file is made in the target's folder by the constructor; a writer that is not
-// committed (or whose commit failed) removes it, so the target keeps its old contents and no part
-// of the new ones ever appears under its name. Not copyable.
-class AtomicFileWriter {
-  public:
-    explicit AtomicFileWriter(const std::string& hostPath);
-    ~AtomicFileWriter();
-    AtomicFileWriter(const AtomicFileWriter&) = delete;
-    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-    // Appends data (buffered). False when this or an earlier step failed.
-    bool write(std::string_view data);
-    // Flushes, syncs and renames the file over the target. 0 or the errno of the first failure.
-    int commit();
-    // The errno of the first failure so far (the temporary file's creation included), or 0.
-    int error() const { return error_; }
-
-  private:
-    static constexpr std::size_t kBufferSize = 64 * 1024;
-    bool writeOut(std::string_view data);
-    bool flushBuffer();
-    void abandon(int err);
-
-    std::string target_;
-    std::string dir_;
-    std::string tmp_;
-    std::string buffer_;
-    int fd_ = -1;
-    int error_ = 0;
-    bool committed_ = false;
-    long long failAfter_ = -1;
-    long long written_ = 0;
-};
+// The same, written piece by piece (file.h has its contract).
+using AtomicFileWriter = file::AtomicWriter;
 
 namespace testing {
 // Makes every later writeFileAtomic (and AtomicFileWriter made from then on) stop after the given
