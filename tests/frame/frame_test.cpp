@@ -205,7 +205,8 @@ TEST_F(FrameTest, EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds) {
 TEST_F(FrameTest, MainOpensTheEvaluationTableInTheDataFolder) {
     vok::APPSYS();
     bool open = false;
-    testsupport::later(50, [&] {
+    // Esc only once the main loop waits: a busy machine may still be opening the tables.
+    testsupport::whenWaiting([] { return true; }, [&] {
         plat::table::WorkArea& art = plat::table::workspace().area(15);
         open = art.used() && art.alias() == "ART";
         testsupport::onNextMessageBox(
@@ -251,7 +252,7 @@ bool running(pid_t pid) {
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
-TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock) {
+TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
     const pid_t first = startProgram(cwd.root());
     ASSERT_GT(first, 0);
     const std::string marker = cwd.path(vok::kMarkerFile);

@@ -377,7 +377,13 @@ void MultiLineEdit::setData(std::string_view oemText) {
     if (!widget_) return;
     QString t = gui::oemToQString(oemText);
     t.replace("\r\n", "\n");
-    static_cast<QPlainTextEdit*>(widget_)->setPlainText(t);
+    auto* e = static_cast<QPlainTextEdit*>(widget_);
+    e->setPlainText(t);
+    e->document()->setModified(false);
+}
+
+bool MultiLineEdit::changed() const {
+    return widget_ && static_cast<QPlainTextEdit*>(widget_)->document()->isModified();
 }
 
 void MultiLineEdit::setData() {
