@@ -402,7 +402,7 @@ std::vector<FieldSpec> filpfadFields() {
     return {{"FILNR", 'C', 4, 0},
             {"FILNAME", 'C', 30, 0},
             {"ZEMNUM", 'C', 6, 0},
-            {"FILPFAD", 'C', 60, 0},
+            {"FILPFAD", 'C', 80, 0},
             {"OUTPUT", 'C', 12, 0}};
 }
 

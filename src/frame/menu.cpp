@@ -1,5 +1,6 @@
 #include "frame/menu.h"
 
+#include "branches/filedit.h"
 #include "common/helpobject.h"
 #include "evaluation/dictedit.h"
 #include "frame/aboutbox.h"
@@ -54,7 +55,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);
-    item(menu, "Filial Ordner", notConnected);  // FILPFAD()
+    item(menu, "Filial Ordner", [] { FILPFAD(); });
     oMenuBar->addItem(menu);
 
     HELPMENU(oMenuBar);

@@ -28,7 +28,10 @@ enum Invoke : int {
     kScroll = 3,    // mp2: the scroll bar's slider action
     kSliderTo = 4,  // mp2: the slider position
     kResized = 5,
+    kClickCell = 6,  // mp2: row * kCellStride + column (both 0-based)
+    kDblClick = 7,
 };
+constexpr int kCellStride = 4096;
 
 // Cells never show Qt's focus frame: the cursor is the highlighted row.
 class NoFocusDelegate : public QStyledItemDelegate {
@@ -50,7 +53,8 @@ class Browse::Model : public QAbstractTableModel {
     std::vector<QString> headings;
     std::vector<Qt::Alignment> align;
     std::vector<std::vector<QString>> rows;
-    int cursor = -1;  // highlighted row, -1 none
+    int cursor = -1;     // highlighted row, -1 none
+    int cursorCol = -1;  // in cell mode the highlighted column of that row, else -1
     QColor fg, bg, hiFg, hiBg;
 
     int rowCount(const QModelIndex& parent) const override {
@@ -64,7 +68,7 @@ class Browse::Model : public QAbstractTableModel {
         const auto r = static_cast<std::size_t>(index.row());
         const auto c = static_cast<std::size_t>(index.column());
         if (r >= rows.size() || c >= headings.size()) return {};
-        const bool hi = index.row() == cursor;
+        const bool hi = index.row() == cursor && (cursorCol < 0 || index.column() == cursorCol);
         switch (role) {
             case Qt::DisplayRole:
                 return c < rows[r].size() ? rows[r][c] : QString();
@@ -105,11 +109,18 @@ class Browse::View : public QTableView {
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         const int row = rowAt(e->position().toPoint().y());
-        if (row >= 0) POSTAPPEVENT(EVT_INVOKE, kClickRow, row, owner_);
+        const int col = columnAt(e->position().toPoint().x());
+        if (row >= 0 && col >= 0)
+            POSTAPPEVENT(EVT_INVOKE, kClickCell, row * kCellStride + col, owner_);
+        else if (row >= 0)
+            POSTAPPEVENT(EVT_INVOKE, kClickRow, row, owner_);
     }
     void mouseMoveEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
-    void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        // Qt sends press, release, double click: the press already moved the cursor.
+        if (e->button() == Qt::LeftButton) POSTAPPEVENT(EVT_INVOKE, kDblClick, {}, owner_);
+    }
     void wheelEvent(QWheelEvent* e) override {
         const int steps = e->angleDelta().y() / 120;
         if (steps != 0) POSTAPPEVENT(EVT_INVOKE, kWheel, -3 * steps, owner_);
@@ -237,7 +248,8 @@ void Browse::configure() {
     model_->bg = paletteColor(dataBG);
     model_->hiFg = paletteColor(hiliteFG);
     model_->hiBg = paletteColor(hiliteBG);
-    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW ? rowPos_ : -1;
+    if (colPos_ == 0 && !columns_.empty()) colPos_ = 1;
+    updateCursor();
     model_->reset();
     for (int i = 0; i < colCount(); ++i)
         view_->setColumnWidth(i, columns_[static_cast<std::size_t>(i)].width);
@@ -249,11 +261,36 @@ void Browse::configure() {
 void Browse::setCursorMode(int mode) {
     cursorMode_ = mode;
     if (!view_) return;
-    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW ? rowPos_ : -1;
+    updateCursor();
     if (!model_->rows.empty())
         emit model_->dataChanged(
             model_->index(0, 0),
             model_->index(static_cast<int>(model_->rows.size()) - 1, std::max(0, colCount() - 1)));
+}
+
+void Browse::updateCursor() {
+    const bool shown = cursorMode_ != BROWSE_CURSOR_NONE && !model_->rows.empty();
+    model_->cursor = shown ? rowPos_ : -1;
+    model_->cursorCol = shown && cursorMode_ == BROWSE_CURSOR_CELL ? colPos_ - 1 : -1;
+}
+
+void Browse::setColPos(int col) {
+    if (columns_.empty()) return;
+    colPos_ = std::clamp(col, 1, colCount());
+    if (!view_) return;
+    updateCursor();
+    view_->scrollTo(model_->index(0, colPos_ - 1), QAbstractItemView::EnsureVisible);
+    if (!model_->rows.empty())
+        emit model_->dataChanged(
+            model_->index(0, 0),
+            model_->index(static_cast<int>(model_->rows.size()) - 1, colCount() - 1));
+    if (stableBlock) stableBlock();
+}
+
+Value Browse::getData() const {
+    if (colPos_ < 1 || colPos_ > colCount()) return {};
+    const Column& c = columns_[static_cast<std::size_t>(colPos_ - 1)];
+    return c.data ? c.data() : Value();
 }
 
 void Browse::updateCapacity() {
@@ -329,8 +366,8 @@ void Browse::refreshAll() {
         for (auto& s : r) q.push_back(QString::fromStdString(s));
         model_->rows.push_back(std::move(q));
     }
-    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW && !rows.empty() ? rowPos_ : -1;
     model_->endReset();
+    updateCursor();
     updateScrollBar();
     if (stableBlock) stableBlock();
 }
@@ -413,6 +450,11 @@ void Browse::moveToRow(int row) {
     refreshAll();
 }
 
+void Browse::clickCell(int row, int col) {
+    if (cursorMode_ == BROWSE_CURSOR_CELL && col >= 0 && col < colCount()) colPos_ = col + 1;
+    moveToRow(row);
+}
+
 void Browse::scrollAction(int action, int value) {
     switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
@@ -479,16 +521,27 @@ void Browse::keyboard(int nKey) {
             goBottom();
             break;
         case KEY_LEFT:
-            panLeft();
+            if (cursorMode_ == BROWSE_CURSOR_CELL)
+                setColPos(colPos_ - 1);
+            else
+                panLeft();
             break;
         case KEY_RIGHT:
-            panRight();
+            if (cursorMode_ == BROWSE_CURSOR_CELL)
+                setColPos(colPos_ + 1);
+            else
+                panRight();
             break;
         case KEY_HOME:
-            if (view_) view_->horizontalScrollBar()->setValue(0);
+            if (cursorMode_ == BROWSE_CURSOR_CELL)
+                setColPos(1);
+            else if (view_)
+                view_->horizontalScrollBar()->setValue(0);
             break;
         case KEY_END:
-            if (view_)
+            if (cursorMode_ == BROWSE_CURSOR_CELL)
+                setColPos(colCount());
+            else if (view_)
                 view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->maximum());
             break;
         default:
@@ -506,6 +559,12 @@ void Browse::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
     switch (action) {
         case kClickRow:
             moveToRow(arg);
+            break;
+        case kClickCell:
+            clickCell(arg / kCellStride, arg % kCellStride);
+            break;
+        case kDblClick:
+            POSTAPPEVENT(EVT_LBUTTON_DBLCLICK, {}, {}, this);
             break;
         case kWheel: {
             const std::int64_t moved = skip(arg);

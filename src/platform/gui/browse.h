@@ -24,7 +24,10 @@
 //    last record; one with no record (lastPosBlock() 0) shows no rows.
 //  - Keys: the keyboard callback runs first for every key; then Up, Down, PgUp, PgDn, Ctrl+PgUp
 //    / Ctrl+Home (top), Ctrl+PgDn / Ctrl+End (bottom) move the cursor, Left, Right, Home and End
-//    pan the columns. Keys never reach Qt's own view handling.
+//    pan the columns (in cell mode they move the current column, kept in view). Keys never reach
+//    Qt's own view handling.
+//  - A click makes the row under it current (in cell mode the cell); a double click posts
+//    EVT_LBUTTON_DBLCLICK to the browse after the click's move.
 //  - Texts from data links are OEM bytes (a column's format callback, when set, gives UTF-8).
 //  - GUI thread only.
 #pragma once
@@ -43,6 +46,7 @@ namespace plat {
 
 // Cursor modes.
 inline constexpr int BROWSE_CURSOR_NONE = 1;  // no cursor shown
+inline constexpr int BROWSE_CURSOR_CELL = 2;  // the current cell highlighted; Left/Right move it
 inline constexpr int BROWSE_CURSOR_ROW = 3;   // the whole current row highlighted
 
 class Browse : public Window {
@@ -89,6 +93,11 @@ class Browse : public Window {
     void destroy() override;
 
     void setCursorMode(int mode);
+    // The current column (from 1; 0 before any column); setColPos clamps and keeps it in view.
+    int colPos() const { return colPos_; }
+    void setColPos(int col);
+    // The current cell's value, read through its column's data link now.
+    Value getData() const;
     int cursorMode() const { return cursorMode_; }
     // Applies columns and colours again (after changes to them) and redraws what was read.
     void configure();
@@ -130,14 +139,17 @@ class Browse : public Window {
     std::int64_t skip(std::int64_t n);
     void updateCapacity();
     void updateScrollBar();
-    void moveToRow(int row);  // a click on a visible row (0-based)
+    void moveToRow(int row);           // a click on a visible row (0-based)
+    void clickCell(int row, int col);  // 0-based
     void scrollAction(int action, int value);
 
     std::vector<Column> columns_;
     std::unique_ptr<Model> model_;
     View* view_ = nullptr;
     QScrollBar* scroll_ = nullptr;
+    void updateCursor();
     int cursorMode_ = BROWSE_CURSOR_ROW;
+    int colPos_ = 0;
     int rowPos_ = 0;  // 0-based cursor row
     int capacity_ = 1;
 };

@@ -1,0 +1,96 @@
+#include "branches/filrules.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+
+namespace vok::branches {
+
+namespace tbl = plat::table;
+
+std::vector<tbl::FieldSpec> registryStructure() {
+    return {{"FILNR", 'C', 4, 0},
+            {"FILNAME", 'C', 30, 0},
+            {"ZEMNUM", 'C', 6, 0},
+            {"FILPFAD", 'C', 80, 0},
+            {"OUTPUT", 'C', 12, 0}};
+}
+
+std::string registryPath(std::string_view programFolder) {
+    return plat::RTRIM(programFolder) + "\\FILPFAD";
+}
+
+const std::vector<RegistryColumn>& registryColumns() {
+    static const std::vector<RegistryColumn> columns = {
+        {"Fil.-Nr.", 70, "Filialnummer"},           {"Filial-Name ", 140, "Filial-Name"},
+        {"ZEM-Fil.-Nr.", 70, "Zem-Filialnummer"},   {"Daten-Ordner ", 206, "Pfad VOK-Daten"},
+        {"Datei Output ", 108, "Dateiname Output"},
+    };
+    return columns;
+}
+
+std::string recordLine(std::uint32_t recno, std::string_view caption) {
+    return "Satz  " + plat::STR(static_cast<double>(recno), 3) +
+           "    Feld:  " + std::string(caption) + ":";
+}
+
+int editWidth(std::size_t len) { return len < 10 ? static_cast<int>(len) * 12 : 260; }
+
+std::string pickerStart(std::string_view folder, std::string_view dataFolder,
+                        const std::function<bool(std::string_view)>& exists) {
+    const std::size_t cut = folder.rfind('\\');
+    const std::string start(cut == std::string_view::npos ? folder : folder.substr(0, cut));
+    if (exists(start)) return start;
+    return plat::RTRIM(dataFolder);
+}
+
+std::string deleteQuestion(std::string_view oemName) {
+    return "wollen Sie Daten-Satz " + plat::oemToUtf8(plat::ALLTRIM(oemName)) +
+           " wirklich löschen ?   ";
+}
+
+std::string missingFolderText(std::string_view oemFolder) {
+    return "der Ordner [ " + plat::oemToUtf8(plat::ALLTRIM(oemFolder)) +
+           " ]  existiert nicht!\n\n       bitte gültigen Daten-Ordner suchen ... ";
+}
+
+std::string createQuestion(std::string_view oemFile) {
+    return "Das Filial-Verzeichnis " + plat::oemToUtf8(oemFile) +
+           " gibt es noch nicht.\n\nSoll es jetzt leer angelegt werden?";
+}
+
+std::string unusableText(std::string_view oemFile, std::string_view reason) {
+    return "Das Filial-Verzeichnis " + plat::oemToUtf8(oemFile) + " kann nicht geöffnet werden:\n" +
+           std::string(reason);
+}
+
+void ensureRecord() {
+    if (tbl::LASTREC() > 0) return;
+    tbl::DBAPPEND();
+    tbl::DBCOMMIT();
+}
+
+void insertBlankAfter(const std::filesystem::path& tempFile) {
+    const std::uint32_t rcnr = tbl::RECNO();
+    tbl::DBEXPORT(tempFile, [rcnr] { return tbl::RECNO() > rcnr; });
+    bool moved = false;
+    for (tbl::DBGOTO(rcnr + 1); !tbl::DBEOF(); tbl::DBSKIP()) {
+        tbl::DBDELETE();
+        moved = true;
+    }
+    if (moved) tbl::DBPACK();
+    tbl::DBAPPEND();
+    if (moved) tbl::DBIMPORT(tempFile);
+    tbl::DBCOMMIT();
+    tbl::DBGOTO(rcnr + 1);
+}
+
+void deleteCurrent() {
+    const std::uint32_t recno = tbl::RECNO();
+    if (tbl::DBEOF()) return;
+    tbl::DBDELETE();
+    tbl::DBPACK();
+    tbl::DBGOTO(recno);
+}
+
+}  // namespace vok::branches

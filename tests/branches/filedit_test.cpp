@@ -1,0 +1,360 @@
+// The branch registry driven by keys as a user would, its table read back by Perl XBase.
+#include "branches/filedit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "branches/filrules.h"
+#include "export/artoutput.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+#include "platform/value/runtimeset.h"
+#include "settings/memvars.h"
+#include "settings/settings.h"
+#include "support/gui_app.h"
+#include "support/temp_cwd.h"
+#include "support/xbase_perl.h"
+
+namespace {
+
+namespace tbl = plat::table;
+using testsupport::whenWaiting;
+
+constexpr const char* kTitle = " Filial-Verzeichnisse und Einstellungen:";
+
+QWidget* registry() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == kTitle) return w;
+    return nullptr;
+}
+QWidget* picker() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith("Daten-Ordner ")) return w;
+    return nullptr;
+}
+
+std::string recordLine() {
+    for (QLabel* l : registry()->findChildren<QLabel*>())
+        if (l->text().startsWith("Satz ")) return l->text().toStdString();
+    return {};
+}
+
+QPushButton* button(QWidget* dlg, const QString& caption) {
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+// A click on a visible cell of the browse (0-based row and column).
+void clickCell(int row, int col) {
+    auto* view = registry()->findChild<QTableView*>();
+    const QRect r = view->visualRect(view->model()->index(row, col));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void key(Qt::Key k) { QTest::keyClick(registry()->windowHandle(), k); }
+void type(const char* text) { testsupport::typeText(registry()->windowHandle(), text); }
+
+struct Row {
+    std::string filnr, filname, zemnum = {}, filpfad = {}, output = {};
+};
+
+// What the last evaluation call got, and the branch the export would then carry.
+struct Evaluation {
+    int calls = 0;
+    std::string path;
+    bool central = true;
+    bool branch = false;
+    vok::ExportBranch exported;
+    std::string output;
+};
+Evaluation gEval;
+
+void recordEvaluation(const std::string& cPath, bool lCentral, bool lBranch) {
+    ++gEval.calls;
+    gEval.path = cPath;
+    gEval.central = lCentral;
+    gEval.branch = lBranch;
+    gEval.exported = vok::exportBranch(lBranch);
+    gEval.output = plat::RTRIM(tbl::FIELDGET("FIP", "OUTPUT").text());
+}
+
+class BranchRegistry : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testsupport::startGui(); }
+
+    BranchRegistry() {
+        cwd_.mkdirs("c/prog");
+        cwd_.mkdirs("c/filiale2/daten");
+        cwd_.mkdirs("c/vokdaten");
+        cwd_.mapDrive('c', "c");
+        plat::releaseAllMemvars();
+        vok::MEMVARS();
+        vok::settings::set(vok::settings::Text::ProgramFolder, "C:\\PROG");
+        vok::settings::set(vok::settings::Text::DataFolder, "C:\\VOKDATEN");
+        file_ = cwd_.path("c/prog/FILPFAD.DBF");
+        gEval = {};
+        plat::setInsertMode(false);  // typing overwrites the field's blanks
+        vok::FILEDIT::evaluate = recordEvaluation;
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            std::fprintf(stderr, "test hangs in the branch registry (last box: %s, picker: %s)\n",
+                         plat::lastMessageBox().text.c_str(),
+                         picker() ? picker()->windowTitle().toStdString().c_str() : "-");
+            std::_Exit(1);
+        });
+        watchdog_.start(60000);
+    }
+    ~BranchRegistry() override {
+        tbl::DBCLOSEALL();
+        plat::releaseAllMemvars();
+    }
+
+    void make(const std::vector<Row>& rows) {
+        tbl::DBCREATE(file_, vok::branches::registryStructure());
+        tbl::DBSELECTAREA(1);
+        ASSERT_TRUE(tbl::DBUSEAREA(file_, "T", tbl::OpenMode::Exclusive));
+        for (const Row& r : rows) {
+            tbl::DBAPPEND();
+            tbl::FIELDPUT("FILNR", plat::Value(r.filnr));
+            tbl::FIELDPUT("FILNAME", plat::Value(r.filname));
+            tbl::FIELDPUT("ZEMNUM", plat::Value(r.zemnum));
+            tbl::FIELDPUT("FILPFAD", plat::Value(r.filpfad));
+            tbl::FIELDPUT("OUTPUT", plat::Value(r.output));
+        }
+        tbl::DBCLOSEAREA();
+    }
+    void five() {
+        make({{"1", "Eins"}, {"2", "Zwei"}, {"3", "Drei"}, {"4", "Vier"}, {"5", "Fuenf"}});
+    }
+
+    // Runs the registry; each step runs once the dialog waits for input again.
+    static void run(std::vector<std::function<void()>> steps) {
+        auto next = std::make_shared<std::function<void(std::size_t)>>();
+        *next = [steps, next](std::size_t i) {
+            if (i >= steps.size()) return;
+            // Not while a picker or box of the registry is up (it disables the registry).
+            whenWaiting([] { return registry() != nullptr && registry()->isEnabled(); },
+                        [steps, next, i] {
+                            steps[i]();
+                            (*next)(i + 1);
+                        });
+        };
+        (*next)(0);
+        vok::FILPFAD();
+    }
+
+    // The records as Perl XBase reads them: the five fields joined by "|".
+    std::vector<std::string> records() {
+        std::vector<std::string> out;
+        for (const std::string& l : testsupport::xbaseLines(testsupport::xbaseDump(file_), "REC"))
+            out.push_back(l.substr(l.find(' ') + 1));  // "deleted flag values"
+
+        return out;
+    }
+
+    testsupport::TempCwd cwd_;
+    std::string file_;
+    QTimer watchdog_;
+};
+
+TEST_F(BranchRegistry, EmptyTableShowsOneBlankRecord) {
+    make({});
+    std::string line;
+    run({[&] { line = recordLine(); }, [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(line, "Satz    1    Feld:  Filialnummer:");
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 ||||"}));
+    EXPECT_FALSE(tbl::workspace().find("FIP") && tbl::workspace().find("FIP")->used());
+}
+
+// Enter, Esc and a move to another column each commit the open edit; Esc with no edit closes.
+TEST_F(BranchRegistry, EditCommitsOnEnterEscAndColumnChange) {
+    make({{"1", "Nord"}, {"2", "Sued"}});
+    bool openAfterEsc = false;
+    std::string line;
+    run({
+        [] { key(Qt::Key_Right); },
+        [] { key(Qt::Key_Right); },
+        [&] {
+            line = recordLine();
+            key(Qt::Key_Return);
+        },
+        [] { type("z1"); },
+        [] { key(Qt::Key_Return); },  // ZEMNUM of record 1
+        [] { key(Qt::Key_Down); },
+        [] { key(Qt::Key_Return); },
+        [] { type("z2"); },
+        [] { key(Qt::Key_Escape); },  // ZEMNUM of record 2, the dialog stays
+        [&] {
+            openAfterEsc = registry() != nullptr;
+            key(Qt::Key_Return);
+        },
+        [] { type("ab"); },
+        [] { clickCell(1, 3); },  // same record, folder column: commits
+        [] { key(Qt::Key_Escape); },
+    });
+    EXPECT_EQ(line, "Satz    1    Feld:  Zem-Filialnummer:");
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_FALSE(vok::FILEDIT::lEditing);
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 1|Nord|Z1||", "0 2|Sued|AB||"}));
+}
+
+TEST_F(BranchRegistry, InsertAfterSecondOfFiveMakesTheBlankRecordCurrent) {
+    five();
+    std::string line;
+    run({[] { key(Qt::Key_Down); }, [] { key(Qt::Key_F7); },
+         [&] {
+             line = recordLine();
+             key(Qt::Key_Escape);
+         }});
+    EXPECT_EQ(line, "Satz    3    Feld:  Filialnummer:");
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 1|Eins|||", "0 2|Zwei|||", "0 ||||",
+                                                   "0 3|Drei|||", "0 4|Vier|||", "0 5|Fuenf|||"}));
+}
+
+TEST_F(BranchRegistry, DeleteAsksAndOnlyYesDeletes) {
+    five();
+    plat::MessageBoxRecord asked;
+    std::string line;
+    run({[] { key(Qt::Key_Down); },
+         [] {
+             plat::setNextAnswer(plat::MBID_NO);
+             key(Qt::Key_F8);
+         },
+         [&] {
+             asked = plat::lastMessageBox();
+             plat::setNextAnswer(plat::MBID_YES);
+             key(Qt::Key_F8);
+         },
+         [&] {
+             line = recordLine();
+             key(Qt::Key_Escape);
+         }});
+    EXPECT_EQ(asked.text, "wollen Sie Daten-Satz Zwei wirklich löschen ?   ");
+    EXPECT_EQ(asked.title, "Achtung!  Datensatz löschen:");
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_EQ(asked.defaultButton, 2);
+    EXPECT_EQ(line, "Satz    2    Feld:  Filialnummer:");
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 1|Eins|||", "0 3|Drei|||", "0 4|Vier|||",
+                                                   "0 5|Fuenf|||"}));
+}
+
+TEST_F(BranchRegistry, FolderSearchOnlyInTheFolderColumn) {
+    make({{"2", "Filiale 2", "", "C:\\FILIALE2\\DATEN"}});
+    bool pickerInColumnOne = true;
+    bool enabledInColumnOne = true;
+    bool enabledInColumnFour = false;
+    std::string startTitle;
+    run({[&] {
+             enabledInColumnOne = button(registry(), "Ordner suchen F4")->isEnabled();
+             key(Qt::Key_F4);
+         },
+         [&] {
+             pickerInColumnOne = picker() != nullptr;
+             for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+         },
+         [&] {
+             enabledInColumnFour = button(registry(), "Ordner suchen F4")->isEnabled();
+             whenWaiting(
+                 [] { return picker() && picker()->windowTitle() != "Daten-Ordner suchen:"; },
+                 [&] {
+                     startTitle = picker()->windowTitle().toStdString();
+                     testsupport::clickButton(button(picker(), "Auswahl OK"));
+                 });
+             key(Qt::Key_F4);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_FALSE(pickerInColumnOne);
+    EXPECT_FALSE(enabledInColumnOne);
+    EXPECT_TRUE(enabledInColumnFour);
+    EXPECT_EQ(startTitle, "Daten-Ordner C:\\FILIALE2");
+    // The picker started one folder up; accepting at once writes that folder.
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 2|Filiale 2||C:\\FILIALE2|"}));
+}
+
+TEST_F(BranchRegistry, EvaluationNeedsAnExistingFolder) {
+    make({{"1", "Leer"}, {"2", "Weg", "", "C:\\WEG"}});
+    std::vector<std::string> texts;
+    run({[] {
+             plat::setNextAnswer(plat::MBID_OK);
+             key(Qt::Key_F2);
+         },
+         [&] {
+             texts.push_back(plat::lastMessageBox().text);
+             plat::setNextAnswer(plat::MBID_OK);
+             key(Qt::Key_Down);
+         },
+         [] { key(Qt::Key_F2); },
+         [&] {
+             texts.push_back(plat::lastMessageBox().text + "|" + plat::lastMessageBox().title);
+             key(Qt::Key_Escape);
+         }});
+    EXPECT_EQ(gEval.calls, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "der Ordner [  ]  existiert nicht!\n\n       bitte gültigen "
+                         "Daten-Ordner suchen ... ",
+                         "der Ordner [ C:\\WEG ]  existiert nicht!\n\n       bitte gültigen "
+                         "Daten-Ordner suchen ... |Fehler"}));
+}
+
+// The evaluation runs in branch mode on the branch's folder, with the registry open on the
+// branch's record: the export takes that branch's number, name and file name.
+TEST_F(BranchRegistry, EvaluationRunsInBranchModeOnTheBranchRecord) {
+    make({{"1", "Zentrale", "100", "C:\\VOKDATEN", "ZENTRAL.TXT"},
+          {"2", "Filiale Zwei", "200", "C:\\FILIALE2", "FIL2.TXT"}});
+    vok::settings::set(vok::settings::Flag::Central, true);
+    run({[] { key(Qt::Key_Down); }, [] { key(Qt::Key_F2); }, [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(gEval.calls, 1);
+    EXPECT_EQ(gEval.path, "C:\\FILIALE2\\");
+    EXPECT_FALSE(gEval.central);
+    EXPECT_TRUE(gEval.branch);
+    EXPECT_EQ(plat::RTRIM(gEval.exported.number), "200");
+    EXPECT_EQ(plat::RTRIM(gEval.exported.name), "Filiale Zwei");
+    EXPECT_EQ(gEval.output, "FIL2.TXT");
+}
+
+// An edit left open while the record changes keeps its value for the record it began on.
+TEST_F(BranchRegistry, OpenEditBelongsToItsRecord) {
+    make({{"1", "Alt"}, {"2", "Zwei"}});
+    run({[] { key(Qt::Key_Right); }, [] { key(Qt::Key_Return); }, [] { type("neu"); },
+         [] { key(Qt::Key_F7); },  // the blank record 2 becomes current
+         [] { key(Qt::Key_Return); }, [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 1|NEU|||", "0 ||||", "0 2|Zwei|||"}));
+}
+
+TEST_F(BranchRegistry, MissingTableIsCreatedOnlyWhenWanted) {
+    plat::setNextAnswer(plat::MBID_NO);
+    vok::FILPFAD();
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    EXPECT_EQ(plat::lastMessageBox().buttons, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_NE(plat::lastMessageBox().text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos);
+
+    plat::setNextAnswer(plat::MBID_YES);
+    run({[] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 ||||"}));
+}
+
+TEST_F(BranchRegistry, DamagedTableIsNamedAndTheProgramGoesOn) {
+    cwd_.write("c/prog/FILPFAD.DBF", std::string(40, '\x03'));
+    const int before = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    vok::FILPFAD();
+    EXPECT_EQ(plat::messageBoxCount(), before + 1);
+    EXPECT_NE(plat::lastMessageBox().text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos);
+    EXPECT_EQ(registry(), nullptr);
+}
+
+}  // namespace
