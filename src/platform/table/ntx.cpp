@@ -21,6 +21,7 @@
 #include "platform/table/ntxbuild.h"
 #include "platform/table/ntxcache.h"
 #include "platform/table/ntxformat.h"
+#include "platform/value/runtime.h"
 
 // The cursor over the tree and the changes to it. The file layout and its checks are in
 // ntxformat, the page cache in ntxcache, the bulk build in ntxbuild.
@@ -33,72 +34,10 @@ namespace {
 constexpr std::size_t kMaxCountMemo = 200000;
 constexpr int kMaxRestarts = 10000;  // changes noticed within one call before giving up
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
-constexpr int kSettleTries = 50;     // waits of 1 ms while a writer of ours is half-way
+constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
-
-// STR(value, width, dec): rounded half away from zero on the shortest decimal form of the value
-// (so 0.945 gives "0.95" as the runtime shows it), right-aligned, '*'s when it does not fit.
-std::string strNumber(double value, int width, int dec) {
-    if (width <= 0) return {};
-    if (dec < 0) dec = 0;
-    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
-    char buf[64];
-    auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    // sci: d[.ddd]e[+-]xx
-    const std::size_t e = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    const int exp10 = std::stoi(sci.substr(e + 1));
-    // value = 0.digits * 10^(exp10 + 1); integer digits = exp10 + 1.
-    int intDigits = exp10 + 1;
-    // Digits kept: intDigits + dec.
-    const int keep = intDigits + dec;
-    std::string kept;
-    bool roundUp = false;
-    if (keep < 0) {
-        kept = "";
-    } else {
-        kept =
-            digits.substr(0, std::min<std::size_t>(digits.size(), static_cast<std::size_t>(keep)));
-        if (static_cast<std::size_t>(keep) < digits.size())
-            roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
-        kept.append(static_cast<std::size_t>(keep) - kept.size(), '0');
-    }
-    if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
-            kept[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++kept[static_cast<std::size_t>(i)];
-        } else {
-            kept.insert(kept.begin(), '1');
-            ++intDigits;
-        }
-    }
-    // Split into integer and fraction parts; kept has intDigits + dec digits (intDigits may be <=
-    // 0).
-    std::string intPart, fracPart;
-    if (intDigits > 0) {
-        intPart = kept.substr(0, static_cast<std::size_t>(intDigits));
-        fracPart = kept.substr(static_cast<std::size_t>(intDigits));
-    } else {
-        fracPart = std::string(static_cast<std::size_t>(std::min(-intDigits, dec)), '0') + kept;
-        fracPart = fracPart.substr(0, static_cast<std::size_t>(dec));
-    }
-    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size()));
-    if (intPart.empty()) intPart = "0";
-    const bool zero = intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos;
-    std::string text = (value < 0 && !zero ? "-" : "") + intPart;
-    if (dec > 0) text += "." + fracPart;
-    if (text.size() > static_cast<std::size_t>(width))
-        return std::string(static_cast<std::size_t>(width), '*');
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
 
 }  // namespace
 
@@ -106,8 +45,11 @@ std::string ntxNumericKey(double value, int width, int dec) {
     // Leading blanks become '0'. A negative number loses its sign ('-' becomes '0' as well) and
     // every digit d becomes the byte 92 - d ('0' -> ',', '9' -> '#'), which sorts below every
     // plain digit and in reverse order, so memcmp order is numeric order. The decimal point stays.
-    std::string s = strNumber(value, width, dec);
-    if (!s.empty() && s[0] == '*') return s;
+    // The same rounding as the field's stored text, so a seek builds the key the record got.
+    if (width <= 0) return {};
+    std::optional<std::string> text = formatFixed(value, width, dec);
+    if (!text) return std::string(static_cast<std::size_t>(width), '*');
+    std::string& s = *text;
     bool negative = false;
     for (char& c : s) {
         if (c == ' ') {
@@ -123,6 +65,7 @@ std::string ntxNumericKey(double value, int width, int dec) {
     }
     return s;
 }
+
 class NtxFile::Impl {
   public:
     using Slot = PageSlot;
@@ -213,13 +156,17 @@ class NtxFile::Impl {
         }
         dropCache();
         stack_.clear();
-        std::array<std::uint8_t, kHeaderCompare> h{};
-        for (int i = 0; i < kSettleTries; ++i) {
-            readExact(h.data(), kHeaderCompare, 0);
-            if ((decodeFixed16(h.data() + 2) & 1) == 0) break;
+        loadSettledHeader();
+    }
+
+    // The header as the base of the cache: not while our kind of writer is half-way (odd
+    // version), unless it stays odd (another writer's count, or a writer that died) for long.
+    void loadSettledHeader() {
+        for (int i = 0;; ++i) {
+            loadHeader();
+            if ((hdr_.version & 1) == 0 || mode_ == Mode::Exclusive || i >= kSettleTries) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        loadHeader();
     }
 
     // Back onto the entry saved_ holds; when it went, onto the one that now follows it (false).
@@ -1009,7 +956,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         Impl* p = impl.get();
         bool retry = false;
         try {
-            p->loadHeader();
+            p->loadSettledHeader();
             // The root page must be readable and sound before anyone relies on the file.
             p->page(p->hdr_.root);
             return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));

@@ -109,8 +109,9 @@ class NtxFile {
     std::unique_ptr<Impl> impl_;
 };
 
-// The NTX key of a number for a field N(width, dec): the STR(value, width, dec) text (rounded
-// half away from zero) with the leading blanks turned into '0'. A negative number also turns
+// The NTX key of a number for a field N(width, dec): the text the table engine stores for the
+// value in such a field (formatFixed in runtime.h: 15 significant digits, then half away from
+// zero) with the leading blanks turned into '0'. A negative number also turns
 // its '-' into '0' and then every digit d into the byte 92 - d ('0' -> ',', '9' -> '#'); the
 // decimal point stays. So -12.5 in N(8,2) is ",,,+*.'," and 12.5 is "00012.50": negatives sort
 // below positives and memcmp order is numeric order. A value too wide gives width '*'s, as STR().
