@@ -281,6 +281,13 @@ void DbfFile::refresh() {
     count_ = inFile;
 }
 
+void DbfFile::forgetCached() {
+    if (mode_ != OpenMode::Shared) return;
+    flush();
+    cache_->clear();
+    if (recno_ != 0) load(recno_);
+}
+
 std::uint32_t DbfFile::recordCount() {
     refresh();
     return count_;

@@ -35,6 +35,7 @@ constexpr std::size_t kMaxCountMemo = 200000;
 constexpr int kMaxRestarts = 10000;  // changes noticed within one call before giving up
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
 constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
+constexpr int kOpenSettleTries = 5;  // the same when opening: the version may be odd for good
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
@@ -154,18 +155,22 @@ class NtxFile::Impl {
             saved_.key.assign(curKey());
             saved_.recno = curRec_;
         }
+        ++generation_;
+        const std::array<std::uint8_t, kHeaderCompare> before = headerBytes_;
         dropCache();
         stack_.clear();
-        loadSettledHeader();
+        loadHeader();
+        // An odd version that just appeared is our kind of writer half-way: wait for its end.
+        // One that was there before (another writer's count, or a writer that died) is taken.
+        if (headerBytes_ != before) settle(kSettleTries);
     }
 
-    // The header as the base of the cache: not while our kind of writer is half-way (odd
-    // version), unless it stays odd (another writer's count, or a writer that died) for long.
-    void loadSettledHeader() {
-        for (int i = 0;; ++i) {
-            loadHeader();
-            if ((hdr_.version & 1) == 0 || mode_ == Mode::Exclusive || i >= kSettleTries) return;
+    // Waits up to `tries` ms while the header's version is odd (see markChanging), reading it
+    // again each time.
+    void settle(int tries) {
+        for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive && i < tries; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            loadHeader();
         }
     }
 
@@ -905,7 +910,9 @@ class NtxFile::Impl {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     bool headerDirty_ = false;
     bool changed_ = false;
-    bool marked_ = false;  // the header's version is odd: our pages are on their way
+    bool marked_ = false;
+    std::uint64_t generation_ = 0;  // restarts so far: what was read before may be stale  // the
+                                    // header's version is odd: our pages are on their way
 
     std::vector<Frame> stack_;
     std::vector<Frame> savedStack_;
@@ -956,7 +963,8 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         Impl* p = impl.get();
         bool retry = false;
         try {
-            p->loadSettledHeader();
+            p->loadHeader();
+            p->settle(kOpenSettleTries);
             // The root page must be readable and sound before anyone relies on the file.
             p->page(p->hdr_.root);
             return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));
@@ -1051,6 +1059,7 @@ std::int64_t NtxFile::skip(std::int64_t n) {
     return moved;
 }
 
+std::uint64_t NtxFile::generation() const { return impl_->generation_; }
 bool NtxFile::eof() const { return impl_->eof_; }
 bool NtxFile::bof() const { return impl_->bof_; }
 std::uint32_t NtxFile::recno() const { return impl_->eof_ ? 0 : impl_->curRec_; }
