@@ -99,16 +99,21 @@ class NtxFile::Impl {
     template <class F>
     bool guarded(const char* op, F&& f) {
         bool again = false;
+        bool pending = false;  // a restart is due (done inside the try: it reads the file)
         int damageRetries = 0;
         for (int restarts = 0;; ++restarts) {
             try {
+                if (pending) {
+                    pending = false;
+                    restart();
+                    again = true;
+                }
                 if (again && saved_.on) saved_.found = reposition();
                 f(again);
                 return true;
             } catch (const Changed&) {
                 if (restarts < kMaxRestarts) {
-                    restart();
-                    again = true;
+                    pending = true;
                     continue;
                 }
                 setEof();
@@ -123,13 +128,13 @@ class NtxFile::Impl {
                     // A writer may be between its pages and its header: look again soon.
                     if (++damageRetries > 1)
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    restart();
-                    again = true;
+                    pending = true;
                     continue;
                 }
                 setEof();
                 if (report(gencode::kCorrupt, 0, d.detail, op, true) == ErrorAction::Retry) {
                     damageRetries = 0;
+                    pending = watching();
                     continue;
                 }
                 return false;
@@ -950,8 +955,7 @@ NtxFile::~NtxFile() {
 
 std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode) {
     for (;;) {
-        const int fd =
-            ::open(path.c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        const int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
         if (fd < 0) {
             const int err = errno;
             if (reportError(path, gencode::kOpen, err, "", "ORDLISTADD", true) ==
@@ -961,22 +965,19 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         }
         auto impl = std::make_unique<Impl>(path, mode, fd);
         Impl* p = impl.get();
-        bool retry = false;
-        try {
-            p->loadHeader();
-            p->settle(kOpenSettleTries);
-            // The root page must be readable and sound before anyone relies on the file.
+        // The root page must be readable and sound before anyone relies on the file.
+        const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
+            if (!again) {
+                p->loadHeader();
+                p->settle(kOpenSettleTries);
+            }
             p->page(p->hdr_.root);
-            return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));
-        } catch (const Damage& d) {
-            retry =
-                p->report(gencode::kCorrupt, 0, d.detail, "ORDLISTADD", true) == ErrorAction::Retry;
-        } catch (const IoFailure& e) {
-            retry = p->report(e.gen, e.err, e.detail, "ORDLISTADD", true) == ErrorAction::Retry;
-        }
-        if (!retry) return nullptr;
+        });
+        if (!ok) return nullptr;
+        return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));
     }
 }
+
 std::unique_ptr<NtxFile> NtxFile::create(
     const std::filesystem::path& path, const NtxSpec& spec,
     const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
