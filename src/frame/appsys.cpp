@@ -4,6 +4,7 @@
 #include "data/dbfiles.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
+#include "frame/menu.h"
 #include "platform/error/callchain.h"
 #include "platform/error/errorbox.h"
 #include "platform/gui/application.h"
@@ -14,6 +15,7 @@
 #include "platform/value/runtime.h"
 #include "settings/intake.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace vok {
 namespace {
@@ -57,16 +59,27 @@ void APPSYS() {
                          plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
         plat::endProgram(0);
     }
+    // Every regular end removes the marker, also one that does not pass through APPQUIT (the
+    // file-error dialog ends the program through the platform).
+    static const bool releaseAtExit = [] {
+        plat::addExitProcedure([] { gMarker.release(); });
+        return true;
+    }();
+    (void)releaseAtExit;
 
     for (const char* name :
          {"maindlg", "aSySpos", "aSySize", "oPfad", "oMsg1", "oMsg2", "oMsg3", "oxb1", "oxb2"})
         plat::declarePublic(name);
     plat::declarePublic("_version", kProgramVersion);
 
-    MEMVARS();
+    try {
+        MEMVARS();
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box; the defaults stand in for what could not be read.
+    }
 
     plat::Dialog* dlg = buildMainWindow();
-    // The menus are added by the menu module once it is there.
+    MENUCREATE(APPMENU());
     plat::SETAPPWINDOW(dlg);
     plat::SETAPPFOCUS(dlg);
 }
@@ -79,9 +92,8 @@ void APPSYS() {
             std::string(kIntakeAddress));
     }
     try {
-        const plat::Value central = plat::memvarGet("_PR_LZENTR");
-        DBFILES(false, plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\",
-                central.isLogical() && central.logical());
+        DBFILES(false, plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\",
+                settings::get(settings::Flag::Central));
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the program goes on without the evaluation table.
     }
@@ -123,8 +135,7 @@ void APPQUIT(std::optional<bool> lNoAsk) {
         if (answer != plat::MBID_YES) return;
     }
     closeAllTables();
-    gMarker.release();
-    plat::endProgram(0);
+    plat::endProgram(0);  // its exit procedures remove the marker
 }
 
 plat::MenuBar* APPMENU(plat::MenuBar* oMenuBar) {

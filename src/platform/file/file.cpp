@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/file/file.h"
 
 #include <dirent.h>
@@ -159,16 +160,59 @@ int TempFile::commit() {
     return 0;
 }
 
-int writeFileAtomic(const std::string& hostPath, std::string_view data) {
-    TempFile tmp;
-    if (const int err = tmp.create(hostPath)) return err;
+AtomicWriter::AtomicWriter(const std::string& target) : failAfter_(gFailAfter.load()) {
+    error_ = tmp_.create(target);
+}
+
+bool AtomicWriter::writeOut(std::string_view data) {
     std::size_t limit = data.size();
-    const long long failAfter = gFailAfter.load();
-    if (failAfter >= 0 && static_cast<std::size_t>(failAfter) < limit)
-        limit = static_cast<std::size_t>(failAfter);
-    if (!writeAt(tmp.fd(), data.data(), limit, 0)) return errno;
-    if (limit < data.size()) return ENOSPC;
-    return tmp.commit();
+    if (failAfter_ >= 0) {
+        const long long left = std::max<long long>(failAfter_ - static_cast<long long>(written_), 0);
+        limit = std::min(limit, static_cast<std::size_t>(left));
+    }
+    if (!writeAt(tmp_.fd(), data.data(), limit, written_)) {
+        error_ = errno;
+        return false;
+    }
+    written_ += limit;
+    if (limit < data.size()) {
+        error_ = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+bool AtomicWriter::write(std::string_view data) {
+    if (error_ != 0) return false;
+    if (buffer_.size() + data.size() <= kBufferSize) {
+        buffer_.append(data);
+        return true;
+    }
+    if (!buffer_.empty()) {
+        const bool ok = writeOut(buffer_);
+        buffer_.clear();
+        if (!ok) return false;
+    }
+    if (data.size() >= kBufferSize) return writeOut(data);
+    buffer_.append(data);
+    return true;
+}
+
+int AtomicWriter::commit() {
+    if (error_ != 0) return error_;
+    if (!buffer_.empty()) {
+        const bool ok = writeOut(buffer_);
+        buffer_.clear();
+        if (!ok) return error_;
+    }
+    error_ = tmp_.commit();
+    return error_;
+}
+
+int writeFileAtomic(const std::string& hostPath, std::string_view data) {
+    AtomicWriter out(hostPath);
+    out.write(data);
+    return out.commit();
 }
 
 int removeStaleTemps(const std::string& target) {

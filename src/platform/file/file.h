@@ -56,7 +56,39 @@ class TempFile {
     int fd_ = -1;
 };
 
-// Writes a whole file safely through a TempFile. Returns 0 or errno.
+// A file written piece by piece through a TempFile, for files too large to hold in memory:
+//
+//     plat::file::AtomicWriter out(hostPath);
+//     for (...) out.write(line);    // false once anything failed; later writes do nothing
+//     if (int err = out.commit()) ...  // 0: the file is in place under its name
+//
+// A writer that is not committed, or whose commit failed, removes its temporary file: the target
+// keeps its old contents and no part of the new ones ever appears under its name.
+class AtomicWriter {
+  public:
+    explicit AtomicWriter(const std::string& target);
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    // Appends data (buffered). False when this or an earlier step failed.
+    bool write(std::string_view data);
+    // Flushes, syncs and renames the file over the target. 0 or the errno of the first failure.
+    int commit();
+    // The errno of the first failure so far (the temporary file's creation included), or 0.
+    int error() const { return error_; }
+
+  private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    bool writeOut(std::string_view data);
+
+    TempFile tmp_;
+    std::string buffer_;
+    int error_ = 0;
+    long long failAfter_ = -1;
+    std::uint64_t written_ = 0;
+};
+
+// Writes a whole file safely through an AtomicWriter. Returns 0 or errno.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
 // Removes the stale temporary files of `target` (see the contract); returns how many.

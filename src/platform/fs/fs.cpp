@@ -413,6 +413,13 @@ std::string mappedDrives() {
     return letters;
 }
 
+int driveProbe(char letter) {
+    if (!isAsciiAlpha(letter)) return 15;
+    const auto root = driveRoot(letter);
+    if (!root) return driveEntry(letter) ? 21 : 15;
+    return ::access(root->c_str(), R_OK | X_OK) == 0 ? 0 : 5;
+}
+
 bool DISKREADYW(std::string_view drive) {
     if (drive.empty() || !isAsciiAlpha(drive[0])) return false;
     const auto root = driveRoot(drive[0]);
