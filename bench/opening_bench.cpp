@@ -1,6 +1,6 @@
 // The table opening over a back office of a million journal lines: with the back office's indexes
-// (what every new evaluation pays) and with the local indexes rebuilt (_PR_LINDX), where each
-// opening reads the journals and the store in full.
+// (what every new evaluation pays) and with the local indexes rebuilt (Flag::LocalIndexes), where
+// each opening reads the journals and the store in full.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ Setup& setup() {
 
 void open(benchmark::State& state, bool local) {
     setup();
-    plat::memvarAssign("_PR_LINDX", local);
+    vok::settings::set(vok::settings::Flag::LocalIndexes, local);
     for (auto _ : state) {
         const bool ok = vok::DBFILES(true, "C:\\VOKDATEN", false);
         if (!ok) state.SkipWithError("the journals did not open");

@@ -74,10 +74,11 @@ class XBPGET : public plat::SingleLineEdit {
     int GETPOS() const;
     const std::string& GETTITLE() const { return NAME; }
 
-    // The base control's value transfer, replaced.
-    void setData() { SETDATA(); }
-    void setData(const plat::Value& value) { SETDATA(value); }
-    plat::Value getData() { return GETDATA(); }
+    // The base control's value transfer, replaced: a call through plat::SingleLineEdit goes
+    // through the picture and the edit buffer too. A text is shown as SETDATA shows a value.
+    void setData() override { SETDATA(); }
+    void setData(std::string_view oemText) override { SETDATA(plat::Value(oemText)); }
+    plat::Value getData() override { return GETDATA(); }
 
     void keyboard(int nKey) override { KEYBOARD(nKey); }
     void lbUp(const plat::Value& mp1, const plat::Value& mp2) override { LBUP(mp1, mp2); }

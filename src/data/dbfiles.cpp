@@ -17,6 +17,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -25,12 +26,6 @@ namespace tbl = plat::table;
 namespace {
 
 constexpr const char* kReorganise = "\r\r       starten Sie zuerst  [VOK]  zur Reorganisation";
-
-std::string setting(std::string_view name) { return plat::memvarGet(name).text(); }
-bool flag(std::string_view name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
 
 // The box of OPENFILES, owned by the progress dialog.
 void reportFile(const std::string& oemFile, const char* trouble) {
@@ -74,7 +69,7 @@ bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, pla
         return false;
     };
     bool lOk = false;
-    if (flag("_PR_LHJOUR")) {
+    if (settings::get(settings::Flag::MainJournal)) {
         if (!present("HJOURN.DBF")) return false;
         tbl::DBSELECTAREA(kAreaHJ);
         OPENFILES(bar, text, kHJ, "DTOS(HJ->KDAT)");
@@ -115,7 +110,7 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     if (dpfad.empty() || dpfad.back() != '\\') dpfad += '\\';
     privates.declare("dpfad", plat::Value(dpfad));
     if (auto* pfad = plat::memvarObject<plat::Static>("oPfad")) {
-        pfad->setCaption(" " + plat::oemToUtf8(plat::TRIM(setting("_PR_NPFAD"))));
+        pfad->setCaption(" " + plat::oemToUtf8(settings::trimmed(settings::Text::DataFolder)));
     }
     std::unique_ptr<plat::Dialog> dlg = progressDialog();
     auto* text = dlg->drawingArea()->add<plat::Static>(plat::Pos{10, 50}, plat::Size{290, 16});
@@ -127,7 +122,7 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     bar->MINIMUM(1);
     bar->every = 100;
     privates.declareObject("oFdlg", dlg.get());
-    privates.declareObject("OPrgtx", static_cast<plat::Static*>(prgtx));
+    privates.declareObject("OPrgtx", prgtx);
     paintNowAndThen(true);
 
     tbl::workspace().closeAllExcept(kAreaFIP);
@@ -160,7 +155,7 @@ bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescripto
     oProgress->every = 1;
     oProgress->MAXIMUM(3);
 
-    if (flag("_PR_LINDX")) {
+    if (settings::get(settings::Flag::LocalIndexes)) {
         const std::uint32_t count = tbl::LASTREC();
         oText->setCaption("erzeuge Index   " + aFile.indexCaption + " ...          " +
                           plat::LTRIM(plat::STR(count)) + " Sätze");
@@ -168,7 +163,7 @@ bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescripto
         oProgress->every = 100;
         oProgress->MAXIMUM(count);
         const std::string local =
-            plat::TRIM(setting("_PR_LPFAD")) + "\\" + aFile.indexFile + ".NTX";
+            settings::trimmed(settings::Text::ProgramFolder) + "\\" + aFile.indexFile + ".NTX";
         const auto host = hostFile(local, "DBCREATEINDEX");
         tbl::DBCREATEINDEX(host, cIdxKey, [oProgress](std::uint32_t recno) {
             oProgress->INCREMENT(recno);

@@ -5,8 +5,8 @@
 // their work areas for the evaluation window, the run, the export and the printout until the next
 // DBFILES, which closes everything but the branch registry (area 10) first.
 //
-//   area alias table                      index file          local key (_PR_LINDX)
-//   7    HJ    HJOURN (with _PR_LHJOUR)   HJOURN.NTX          DTOS(HJ->KDAT)
+//   area alias table                      index file          local key (LocalIndexes)
+//   7    HJ    HJOURN (with MainJournal)  HJOURN.NTX          DTOS(HJ->KDAT)
 //   6    F1    KJOURN                     KDAT.NTX            DTOS(F1->KDAT)
 //   3    C1    RECHDAT                    RDDAT.NTX           DTOS(C1->DATUM)
 //   17   L1    LIEFER (when present)      LDAT.NTX            DTOS(L1->DATUM)
@@ -52,7 +52,7 @@ struct TableDescriptor {
 bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral = false);
 
 // Opens one back-office table, shared, in the selected work area with its index: the back
-// office's from the data folder, or with _PR_LINDX one built from cIdxKey into the program
+// office's from the data folder, or with Flag::LocalIndexes one built from cIdxKey into the program
 // folder. False, after a message box, when another program holds the table exclusively or the
 // index file is missing or damaged (the table is then closed again).
 // REQUIRES: called inside DBFILES (it reads the privates dpfad and oFdlg).

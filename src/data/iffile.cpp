@@ -17,6 +17,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -72,11 +73,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
     auto* osle = area->add<XBPGET>(plat::Pos{140, 38}, plat::Size{200, 20});
     osle->Picture = "@!";
     osle->bufferLength = 50;
-    osle->dataLink = [](const plat::Value& x) {
-        if (x.isNil()) return plat::memvarGet("_PR_NPFAD");
-        plat::memvarAssign("_PR_NPFAD", x);
-        return x;
-    };
+    osle->dataLink = settings::link(settings::Text::DataFolder);
     osle->disable();
     osle->create();
     osle->SETDATA();
@@ -125,7 +122,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
     }
     dlg->destroy();
     dlg.reset();
-    if (!result) DBFILES(false, plat::TRIM(plat::memvarGet("_PR_NPFAD").text()));
+    if (!result) DBFILES(false, settings::trimmed(settings::Text::DataFolder));
     DELKEY();
     return result;
 }

@@ -46,7 +46,7 @@ struct Untrusted {};
 bool indexMatchesTable(const std::filesystem::path& ntxFile) {
     const int field = tbl::FIELDPOS("ARTNR");
     if (field == 0) return false;
-    const auto previous = plat::setErrorHandler(
+    const plat::ScopedErrorHandler quiet(
         [](const plat::ErrorInfo&) -> plat::ErrorAction { throw Untrusted{}; });
     bool ok = false;
     try {
@@ -75,7 +75,6 @@ bool indexMatchesTable(const std::filesystem::path& ntxFile) {
     } catch (const Untrusted&) {
         ok = false;
     }
-    plat::setErrorHandler(previous);
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/value/runtime.h"
 #include "settings/intake.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace vok {
 namespace {
@@ -71,7 +72,11 @@ void APPSYS() {
         plat::declarePublic(name);
     plat::declarePublic("_version", kProgramVersion);
 
-    MEMVARS();
+    try {
+        MEMVARS();
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box; the defaults stand in for what could not be read.
+    }
 
     plat::Dialog* dlg = buildMainWindow();
     MENUCREATE(APPMENU());
@@ -87,9 +92,8 @@ void APPSYS() {
             std::string(kIntakeAddress));
     }
     try {
-        const plat::Value central = plat::memvarGet("_PR_LZENTR");
-        DBFILES(false, plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\",
-                central.isLogical() && central.logical());
+        DBFILES(false, plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\",
+                settings::get(settings::Flag::Central));
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the program goes on without the evaluation table.
     }

@@ -10,6 +10,7 @@
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "settings/settings.h"
 
 namespace vok {
 namespace {
@@ -36,10 +37,7 @@ double availableKilobytes() {
     return 0;
 }
 
-std::string settingText(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isText() ? plat::oemToUtf8(plat::TRIM(v.text())) : std::string();
-}
+std::string settingText(settings::Text key) { return plat::oemToUtf8(settings::trimmed(key)); }
 
 plat::Static* addStatic(plat::Window* parent, int type, plat::Pos pos, plat::Size size,
                         const std::string& caption = "", plat::PresParam pp = {},
@@ -95,9 +93,9 @@ plat::Dialog* buildMainWindow() {
 
     const int w = area->currentSize().w;
 
-    auto* pfad = addPanel(area, 10, "Datenpfad :", " " + settingText("_PR_NPFAD"));
+    auto* pfad = addPanel(area, 10, "Datenpfad :", " " + settingText(settings::Text::DataFolder));
     auto* xb1 = addPanel(area, 220, "Info :", " ZEM Artikel-Auswertung");
-    auto* xb2 = addPanel(area, 430, "Name :", " " + settingText("_PR_KUNDNAM"));
+    auto* xb2 = addPanel(area, 430, "Name :", " " + settingText(settings::Text::CustomerName));
 
     auto* statusFrame = addStatic(area, plat::STATIC_RECESSEDBOX, {2, 2}, {w - 4, 20});
     DESCRIPTION(statusFrame, statusText(), {}, plat::TEXT_CENTER, plat::TEXT_VCENTER,

@@ -1,9 +1,8 @@
-// The settings model: the 17 public memory variables _PR_* and the settings file OLVAPRV.XPF in
-// the working folder.
+// The settings model: declaring the 17 settings with their defaults and keeping them in the
+// settings file OLVAPRV.XPF in the working folder.
 //
-// Every other module reads the settings by name (plat::memvarGet("_PR_NPFAD")); texts have their
-// full width, readers trim them. Whoever changes settings writes the whole set at once with
-// saveSettings().
+// Every module reads and changes the settings through settings.h. Whoever changes settings writes
+// the whole set at once with saveSettings().
 #pragma once
 
 #include <string>
@@ -16,16 +15,19 @@ inline constexpr std::string_view kSettingsFile = "OLVAPRV";
 inline constexpr std::string_view kSettingsMask = "_PR*";
 
 // Declares the settings with their defaults, writes the settings file when it is missing, restores
-// it over the defaults, recomputes _PR_LPFAD and fills a blank data folder with it. A settings file
-// that cannot be written or read goes through the runtime error path.
+// it over the defaults, recomputes the program folder and fills a blank data folder with it. A
+// settings file that cannot be written or read, or that gives a setting another type, goes through
+// the runtime error path; a setting of the wrong type keeps its default (Retry reads the file
+// again), and the settings are complete before the error is raised.
 // REQUIRES: the working folder is the program's start folder.
 void MEMVARS();
 
-// Writes every _PR_ setting into the settings file (_SYMSAVE("OLVAPRV", .T., "_PR*")). The one
+// Writes every setting into the settings file (_SYMSAVE("OLVAPRV", .T., "_PR*")). The one
 // way the settings are saved. Returns false only when the error handler let a failure pass.
 bool saveSettings();
 
-// The program (start) folder as _PR_LPFAD holds it: drive, ":\", the current folder, padded to 80
+// The program (start) folder as Text::ProgramFolder holds it: drive, ":\", the current folder,
+// padded to 80
 // ("C:\PROG\EVAL", "C:\").
 std::string programFolder();
 

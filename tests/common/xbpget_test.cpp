@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    DeleteAndClipboard, KeyTable,
+    Clipboard, KeyTable,
     ::testing::Values(KeyCase{"Delete without a mark",
                               k13,
                               kUpper,
@@ -755,6 +755,26 @@ TEST_F(EntryField, GetDataStoresAndReturnsTheValue) {
     keys(g, {'0', '1', '0', '2'});
     EXPECT_EQ(g->GETDATA(), Value(Date::fromYmd(2024, 2, 1)));
     EXPECT_EQ(date, Value(Date::fromYmd(2024, 2, 1)));
+}
+
+// A dialog that keeps its fields as plain edit controls still goes through the picture.
+TEST_F(EntryField, ValueTransferThroughTheBaseControlUsesThePicture) {
+    Value date = Date::fromYmd(2024, 1, 31);
+    plat::SingleLineEdit* f = makeField(date, "99.99.9999", 40);
+    f->setData("01022024");
+    EXPECT_EQ(f->editBuffer(), "01.02.2024");
+    EXPECT_EQ(f->getData(), Value(Date::fromYmd(2024, 2, 1)));
+    EXPECT_EQ(date, Value(Date::fromYmd(2024, 2, 1)));
+
+    Value text = std::string("      ");
+    plat::SingleLineEdit* g = makeField(text, "@!");
+    g->setData("abc");
+    EXPECT_EQ(g->editBuffer(), "ABC   ");
+    EXPECT_EQ(text, Value("      "));
+    text = Value("xyz   ");
+    g->setData();
+    EXPECT_EQ(g->editBuffer(), "XYZ   ");
+    EXPECT_EQ(g->getData(), Value("XYZ   "));
 }
 
 TEST_F(EntryField, SetDataShowsTheCaretMark) {

@@ -101,7 +101,7 @@ TEST_F(Dbfiles, OpensWhatIsThereAndReportsWhatIsNot) {
         SCOPED_TRACE(c.name);
         writeBackOffice("VOKDATEN");
         if (c.setup) c.setup(*this);
-        set("_PR_LHJOUR", c.mainJournal);
+        set(vok::settings::Flag::MainJournal, c.mainJournal);
         const int before = plat::messageBoxCount();
         if (!c.box.empty()) plat::setNextAnswer(plat::MBID_OK);
         EXPECT_EQ(vok::DBFILES(true, "C:\\VOKDATEN", c.central), c.result);
@@ -174,19 +174,20 @@ TEST_F(Dbfiles, TableHeldByAnotherProgramIsReported) {
 // table counts as having no index.
 TEST_F(Dbfiles, DamagedIndexPassedByTheHandlerCountsAsFaulty) {
     std::filesystem::resize_file(data("KDAT.NTX"), 100);
-    const auto old = plat::setErrorHandler([](const plat::ErrorInfo& e) {
-        return e.canIgnore ? plat::ErrorAction::Ignore : throw plat::RuntimeError(e);
-    });
-    plat::setNextAnswer(plat::MBID_OK);
-    EXPECT_FALSE(vok::DBFILES(true, "C:\\VOKDATEN", false));
-    plat::setErrorHandler(old);
+    {
+        const plat::ScopedErrorHandler ignore([](const plat::ErrorInfo& e) {
+            return e.canIgnore ? plat::ErrorAction::Ignore : throw plat::RuntimeError(e);
+        });
+        plat::setNextAnswer(plat::MBID_OK);
+        EXPECT_FALSE(vok::DBFILES(true, "C:\\VOKDATEN", false));
+    }
     EXPECT_EQ(plat::lastMessageBox().text,
               "Datei  [ C:\\VOKDATEN\\KDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg);
     EXPECT_EQ(tableIn(6), "");
 }
 
 TEST_F(Dbfiles, LocalIndexesAreBuiltInTheProgramFolder) {
-    set("_PR_LINDX", true);
+    set(vok::settings::Flag::LocalIndexes, true);
     for (const char* f : {"KDAT.NTX", "RDDAT.NTX", "LDAT.NTX", "MLAGER.NTX"}) remove(f);
     EXPECT_TRUE(vok::DBFILES(true, "C:\\VOKDATEN", false));
     EXPECT_EQ(newBoxes(), 0);

@@ -53,7 +53,7 @@ class FileError : public OpeningTest {
                                   QTest::keyClick(win(dlg), Qt::Key_Return);
                               });
     }
-    static std::string npfad() { return plat::TRIM(plat::memvarGet("_PR_NPFAD").text()); }
+    static std::string npfad() { return vok::settings::trimmed(vok::settings::Text::DataFolder); }
 };
 
 TEST_F(FileError, PresentFileNeedsNoDialog) {
@@ -83,7 +83,7 @@ TEST_F(FileError, MissingPiecesShowTheirMessage) {
         SCOPED_TRACE(c.name);
         writeBackOffice("VOKDATEN");
         if (c.remove) remove(c.remove);
-        set("_PR_LHJOUR", c.mainJournal);
+        set(vok::settings::Flag::MainJournal, c.mainJournal);
         std::vector<std::string> shown;
         whenShown(kTitle, [&shown](QWidget* dlg) {
             shown = labels(dlg);

@@ -23,6 +23,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 
@@ -70,7 +71,7 @@ class OpeningTest : public ::testing::Test {
         return cwd_.path("drive/VOKDATEN/" + name);
     }
     void remove(const std::string& name) const { std::filesystem::remove(data(name)); }
-    static void set(const char* name, plat::Value v) { plat::memvarAssign(name, std::move(v)); }
+    static void set(vok::settings::Flag key, bool on) { vok::settings::set(key, on); }
 
   protected:
     // The work areas in use, in ascending order.

@@ -10,6 +10,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/intake.h"
+#include "settings/settings.h"
 #include "support/temp_cwd.h"
 
 namespace vok {
@@ -170,14 +171,185 @@ TEST_F(Settings, DamagedSettingsFileGoesToTheErrorPath) {
     }
 
     // When the handler lets it pass, the program goes on with the defaults.
-    const auto old =
-        plat::setErrorHandler([](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
-    plat::releaseAllMemvars();
-    MEMVARS();
-    plat::setErrorHandler(old);
+    {
+        const plat::ScopedErrorHandler ignore(
+            [](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
+        plat::releaseAllMemvars();
+        MEMVARS();
+    }
     EXPECT_EQ(memvarGet("_PR_NPFAD"), Value(PADR("C:\\VOKDATEN", 80)));
     EXPECT_EQ(memvarGet("_PR_LPFAD"), Value(PADR("C:\\PROG\\EVAL", 80)));
     EXPECT_EQ(t.read(kFile), "");  // the damaged file is left for the user to look at
+}
+
+// Errors seen by the handler, which lets each one pass.
+struct Recorder {
+    std::vector<plat::ErrorInfo> seen;
+    plat::ScopedErrorHandler handler{[this](const plat::ErrorInfo& e) {
+        seen.push_back(e);
+        return plat::ErrorAction::Ignore;
+    }};
+};
+
+// Every setting, with its key's typed read of the default and a value of another type.
+struct TypedCase {
+    const char* name;
+    std::function<Value()> read;
+    Value wrong;
+};
+
+std::vector<TypedCase> typedCases() {
+    using settings::Flag;
+    using settings::Text;
+    const auto text = [](Text k) { return [k] { return Value(settings::get(k)); }; };
+    const auto flag = [](Flag k) { return [k] { return Value(settings::get(k)); }; };
+    return {
+        {"_PR_NPFAD", text(Text::DataFolder), true},
+        {"_PR_DFUPFAD", text(Text::ExportFolder), 1},
+        {"_PR_DFUOUT", text(Text::ExportFile), plat::Date::fromYmd(2024, 1, 1)},
+        {"_PR_INTADR", text(Text::IntakeAddress), Value()},
+        {"_PR_LPFAD", text(Text::ProgramFolder), false},
+        {"_PR_VERSION", text(Text::Version), 2.01},
+        {"_PR_KUNDNAM", text(Text::CustomerName), true},
+        {"_PR_FINAME", text(Text::BranchName), 7},
+        {"_PR_FINUM", text(Text::BranchNumber), 123456},
+        {"_PR_GESNR", text(Text::CompanyNumber), 42},
+        {"_PR_SAVEPFAD", text(Text::SaveFolder), Value()},
+        {"_PR_WSYSMB", text(Text::CurrencySymbol), false},
+        {"_PR_LZENTR", flag(Flag::Central), "J"},
+        {"_PR_LHJOUR", flag(Flag::MainJournal), 1},
+        {"_PR_LINDX", flag(Flag::LocalIndexes), Value()},
+        {"_PR_ASPREIS", flag(Flag::StorePrice), "T"},
+        {"_PR_PRFONT", text(Text::PrintFont), 8},
+    };
+}
+
+// A hand-edited or foreign file may give any setting another type. Reading it reports the file
+// once through the error path and leaves the default in place, so that no later reader meets a
+// value of the wrong type.
+TEST_F(Settings, WrongTypeInTheFileGoesToTheErrorPathAndKeepsTheDefault) {
+    MEMVARS();
+    std::vector<std::pair<const char*, Value>> defaults;
+    for (const TypedCase& c : typedCases()) defaults.emplace_back(c.name, c.read());
+
+    for (const TypedCase& c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        storeOnly({{c.name, c.wrong}});
+        {
+            Recorder r;
+            MEMVARS();
+            ASSERT_EQ(r.seen.size(), 1u);
+            EXPECT_EQ(r.seen[0].genCode, plat::gencode::kCorrupt);
+            EXPECT_EQ(r.seen[0].filename, "OLVAPRV.XPF");
+            EXPECT_NE(r.seen[0].description.find(std::string(c.name) + " ("), std::string::npos)
+                << r.seen[0].description;
+            for (const auto& [name, value] : defaults) EXPECT_EQ(memvarGet(name), value) << name;
+            EXPECT_EQ(c.read(), memvarGet(c.name));
+            EXPECT_EQ(r.seen.size(), 1u) << "a typed read after the load raised again";
+        }
+
+        // The default handler throws the runtime's error, never std::bad_variant_access.
+        plat::releaseAllMemvars();
+        EXPECT_THROW(MEMVARS(), plat::RuntimeError);
+        EXPECT_EQ(c.read(), memvarGet(c.name));
+    }
+}
+
+TEST_F(Settings, OtherSettingsStillComeFromTheFile) {
+    storeOnly({{"_PR_LZENTR", "J"}, {"_PR_FINAME", PADR("Filiale", 20)}, {"_PR_LINDX", true}});
+    Recorder r;
+    MEMVARS();
+    EXPECT_EQ(r.seen.size(), 1u);
+    EXPECT_FALSE(settings::get(settings::Flag::Central));
+    EXPECT_EQ(settings::get(settings::Text::BranchName), PADR("Filiale", 20));
+    EXPECT_TRUE(settings::get(settings::Flag::LocalIndexes));
+}
+
+TEST_F(Settings, EveryWrongTypeIsNamedInOneReport) {
+    std::vector<std::pair<const char*, Value>> all;
+    for (const TypedCase& c : typedCases()) all.emplace_back(c.name, c.wrong);
+    storeOnly(all);
+    Recorder r;
+    MEMVARS();
+    ASSERT_EQ(r.seen.size(), 1u);
+    for (const TypedCase& c : typedCases()) {
+        EXPECT_NE(r.seen[0].description.find(c.name), std::string::npos) << c.name;
+    }
+    EXPECT_NE(r.seen[0].description.find("_PR_LZENTR (C statt L)"), std::string::npos);
+    EXPECT_EQ(settings::get(settings::Text::DataFolder), PADR("C:\\VOKDATEN", 80));
+    EXPECT_EQ(settings::get(settings::Text::ProgramFolder), PADR("C:\\PROG\\EVAL", 80));
+    EXPECT_FALSE(settings::get(settings::Flag::MainJournal));
+}
+
+TEST_F(Settings, RetryReadsTheFileAgain) {
+    storeOnly({{"_PR_LHJOUR", "ja"}});
+    int calls = 0;
+    const plat::ScopedErrorHandler handler([&](const plat::ErrorInfo&) {
+        ++calls;
+        plat::memvarAssign("_PR_LHJOUR", true);  // the user mends the file meanwhile
+        saveSettings();
+        return plat::ErrorAction::Retry;
+    });
+    MEMVARS();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(settings::get(settings::Flag::MainJournal));
+}
+
+TEST_F(Settings, TextsKeepTheirWidth) {
+    MEMVARS();
+    struct Case {
+        settings::Text key;
+        std::string given;
+        std::string stored;
+    } cases[] = {
+        {settings::Text::BranchNumber, "12", "12    "},
+        {settings::Text::BranchNumber, "1234567", "123456"},
+        {settings::Text::CurrencySymbol, "", "    "},
+        {settings::Text::DataFolder, "D:\\DATEN  ", PADR("D:\\DATEN", 80)},
+    };
+    for (const Case& c : cases) {
+        settings::set(c.key, c.given);
+        EXPECT_EQ(settings::get(c.key), c.stored) << c.given;
+        EXPECT_EQ(settings::trimmed(c.key), plat::TRIM(c.stored)) << c.given;
+        EXPECT_EQ(static_cast<int>(settings::get(c.key).size()), settings::width(c.key));
+    }
+}
+
+// The data link of an entry field: NIL reads, a value writes, a value of another type is an
+// error that leaves the setting alone.
+TEST_F(Settings, LinksReadAndWriteTheSetting) {
+    MEMVARS();
+    const settings::Link folder = settings::link(settings::Text::DataFolder);
+    EXPECT_EQ(folder(Value()), Value(PADR("C:\\VOKDATEN", 80)));
+    EXPECT_EQ(folder(Value("E:\\OLVA")), Value(PADR("E:\\OLVA", 80)));
+    EXPECT_EQ(settings::trimmed(settings::Text::DataFolder), "E:\\OLVA");
+
+    const settings::Link central = settings::link(settings::Flag::Central);
+    EXPECT_EQ(central(Value(true)), Value(true));
+    EXPECT_TRUE(settings::get(settings::Flag::Central));
+
+    Recorder r;
+    EXPECT_EQ(folder(Value(3)), Value(PADR("E:\\OLVA", 80)));
+    EXPECT_EQ(central(Value("N")), Value(true));
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0].description, "Einstellung _PR_NPFAD hat den falschen Typ (N statt C)");
+}
+
+// A typed read never meets a value it cannot hold: before MEMVARS, or after a foreign assignment,
+// it goes through the error path and gives the default.
+TEST_F(Settings, TypedReadOfAMissingOrForeignValueGivesTheDefault) {
+    EXPECT_THROW(settings::get(settings::Flag::Central), plat::RuntimeError);
+    {
+        Recorder r;
+        EXPECT_EQ(settings::get(settings::Text::PrintFont), PADR("8.Arial", 30));
+        EXPECT_EQ(r.seen.size(), 1u);
+    }
+    MEMVARS();
+    plat::memvarAssign("_PR_ASPREIS", "ja");
+    EXPECT_THROW(settings::get(settings::Flag::StorePrice), plat::RuntimeError);
+    Recorder r;
+    EXPECT_FALSE(settings::get(settings::Flag::StorePrice));
+    EXPECT_EQ(r.seen.size(), 1u);
 }
 
 }  // namespace

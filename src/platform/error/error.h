@@ -40,11 +40,11 @@ inline constexpr int kLock = 40;     // lock or sharing conflict
 }  // namespace gencode
 
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     explicit RuntimeError(ErrorInfo info);
     const ErrorInfo& info() const { return info_; }
 
-private:
+  private:
     ErrorInfo info_;
 };
 
@@ -59,6 +59,20 @@ ErrorAction raiseError(const ErrorInfo& info);
 // Installs a handler; returns the previous one. An empty handler restores the default, which
 // throws RuntimeError.
 ErrorHandler setErrorHandler(ErrorHandler handler);
+
+// Installs a handler for the life of the object and puts the previous one back at its end, also
+// when an exception leaves the scope. Scopes nest like calls.
+class ScopedErrorHandler {
+  public:
+    explicit ScopedErrorHandler(ErrorHandler handler)
+        : previous_(setErrorHandler(std::move(handler))) {}
+    ~ScopedErrorHandler() { setErrorHandler(std::move(previous_)); }
+    ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+    ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+  private:
+    ErrorHandler previous_;
+};
 
 // One line for logs and messages: "DBFNTX/32 Datei beschädigt: KJOURN.DBF (DBUSEAREA)".
 std::string describe(const ErrorInfo& info);

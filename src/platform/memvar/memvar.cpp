@@ -28,7 +28,7 @@ constexpr std::size_t kMaxFileSize = 64u
 
 struct Slot {
     std::string name;
-    std::variant<Value, std::any> content;
+    std::variant<Value, memvar_detail::ObjectRef> content;
 };
 
 std::vector<Slot> gPublics;
@@ -72,7 +72,8 @@ Slot* findVisible(const std::string& name) {
     return findIn(gPublics, name);
 }
 
-void put(std::vector<Slot>& slots, const std::string& name, std::variant<Value, std::any> c) {
+void put(std::vector<Slot>& slots, const std::string& name,
+         std::variant<Value, memvar_detail::ObjectRef> c) {
     if (Slot* s = findIn(slots, name)) {
         s->content = std::move(c);
     } else {
@@ -80,7 +81,7 @@ void put(std::vector<Slot>& slots, const std::string& name, std::variant<Value, 
     }
 }
 
-void assignContent(std::string_view name, std::variant<Value, std::any> c) {
+void assignContent(std::string_view name, std::variant<Value, memvar_detail::ObjectRef> c) {
     const std::string n = normalize(name);
     if (Slot* s = findVisible(n)) {
         s->content = std::move(c);
@@ -378,16 +379,16 @@ std::variant<Vars, ErrorInfo> readFile(const std::string& file) {
 
 namespace memvar_detail {
 
-const std::any* objectOf(std::string_view name) {
+const ObjectRef* objectOf(std::string_view name) {
     const Slot* s = findVisible(normalize(name));
-    return s ? std::get_if<std::any>(&s->content) : nullptr;
+    return s ? std::get_if<ObjectRef>(&s->content) : nullptr;
 }
 
-void declarePublic(std::string_view name, std::any object) {
+void declarePublic(std::string_view name, ObjectRef object) {
     put(gPublics, normalize(name), std::move(object));
 }
 
-void assign(std::string_view name, std::any object) { assignContent(name, std::move(object)); }
+void assign(std::string_view name, ObjectRef object) { assignContent(name, std::move(object)); }
 
 }  // namespace memvar_detail
 
@@ -427,7 +428,7 @@ void PrivateScope::declare(std::string_view name, Value value) {
     put(gPrivates.at(depth_), normalize(name), std::move(value));
 }
 
-void PrivateScope::declareAny(std::string_view name, std::any content) {
+void PrivateScope::declareAny(std::string_view name, memvar_detail::ObjectRef content) {
     put(gPrivates.at(depth_), normalize(name), std::move(content));
 }
 

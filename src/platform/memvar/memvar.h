@@ -31,18 +31,33 @@
 // whole: nothing is restored from it.
 #pragma once
 
-#include <any>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/value/value.h"
 
 namespace plat {
 
 namespace memvar_detail {
-const std::any* objectOf(std::string_view name);
-void declarePublic(std::string_view name, std::any object);
-void assign(std::string_view name, std::any object);
+// An object reference as a variable holds it: the pointer, its type as stored, and a function that
+// throws it as that type, so that a catch clause can take it as any public base class.
+struct ObjectRef {
+    void* object;
+    const std::type_info* type;
+    void (*offer)(void* object);
+};
+template <class T>
+[[noreturn]] void offerAs(void* object) {
+    throw static_cast<T*>(object);
+}
+template <class T>
+ObjectRef refTo(T* object) {
+    return {const_cast<void*>(static_cast<const void*>(object)), &typeid(T), &offerAs<T>};
+}
+const ObjectRef* objectOf(std::string_view name);
+void declarePublic(std::string_view name, ObjectRef object);
+void assign(std::string_view name, ObjectRef object);
 }  // namespace memvar_detail
 
 // Declares a public variable (PUBLIC name := value): creates it when missing and gives it the
@@ -58,7 +73,7 @@ void declarePublic(std::string_view name, T* object) = delete;
 // Declares a public variable that holds an object reference.
 template <class T>
 void declarePublicObject(std::string_view name, T* object) {
-    memvar_detail::declarePublic(name, std::any(object));
+    memvar_detail::declarePublic(name, memvar_detail::refTo(object));
 }
 
 // True when a variable of that name is visible (private or public).
@@ -78,18 +93,25 @@ void memvarAssign(std::string_view name, T* object) = delete;
 
 template <class T>
 void memvarAssignObject(std::string_view name, T* object) {
-    memvar_detail::assign(name, std::any(object));
+    memvar_detail::assign(name, memvar_detail::refTo(object));
 }
 
-// The object the innermost visible variable holds; nullptr when there is no such variable or it
-// holds a value or an object of another type.
-// REQUIRES: T is the exact type the object was stored as.
+// The object the innermost visible variable holds, as its stored type or any public base class of
+// it (a PROGRESSBAR stored is found as plat::Static); nullptr when there is no such variable or
+// it holds a value or an object of an unrelated type.
 template <class T>
 T* memvarObject(std::string_view name) {
-    const std::any* a = memvar_detail::objectOf(name);
-    if (a == nullptr) return nullptr;
-    T* const* p = std::any_cast<T*>(a);
-    return p ? *p : nullptr;
+    const memvar_detail::ObjectRef* r = memvar_detail::objectOf(name);
+    if (r == nullptr) return nullptr;
+    if (*r->type == typeid(T)) return static_cast<T*>(r->object);
+    // The language knows the class graph only where a thrown pointer meets a catch clause.
+    try {
+        r->offer(r->object);
+    } catch (T* p) {
+        return p;
+    } catch (...) {
+    }
+    return nullptr;
 }
 
 // Stands in for CLEAR MEMORY: releases every public variable.
@@ -111,11 +133,11 @@ class PrivateScope {
     void declare(std::string_view name, T* object) = delete;
     template <class T>
     void declareObject(std::string_view name, T* object) {
-        declareAny(name, std::any(object));
+        declareAny(name, memvar_detail::refTo(object));
     }
 
   private:
-    void declareAny(std::string_view name, std::any content);
+    void declareAny(std::string_view name, memvar_detail::ObjectRef content);
     std::size_t depth_;
 };
 

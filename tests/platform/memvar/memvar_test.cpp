@@ -74,6 +74,32 @@ TEST_F(Memvars, ObjectReferences) {
     EXPECT_EQ(memvarObject<Window>("wert"), nullptr);
 }
 
+// A reader asks for the class it uses, whatever the declaring code held.
+TEST_F(Memvars, ObjectsAreFoundAsTheirBaseClasses) {
+    struct Control {
+        virtual ~Control() = default;
+        int id = 0;
+    };
+    struct Text : Control {};
+    struct Bar : Text {};
+    struct Thread {
+        virtual ~Thread() = default;
+    };
+    struct ProgressBar : Thread, Bar {};
+    ProgressBar bar;
+    declarePublicObject("oProgress", &bar);
+    EXPECT_EQ(memvarObject<ProgressBar>("oProgress"), &bar);
+    EXPECT_EQ(memvarObject<Control>("oProgress"), static_cast<Control*>(&bar));
+    EXPECT_EQ(memvarObject<Text>("oProgress"), static_cast<Text*>(&bar));
+    EXPECT_EQ(memvarObject<Thread>("oProgress"), static_cast<Thread*>(&bar));  // second base
+    EXPECT_EQ(memvarObject<Window>("oProgress"), nullptr);
+
+    Text text;
+    declarePublicObject("OPrgtx", static_cast<Control*>(&text));
+    EXPECT_EQ(memvarObject<Control>("OPrgtx"), &text);
+    EXPECT_EQ(memvarObject<Text>("OPrgtx"), nullptr);  // never down to a derived class
+}
+
 TEST_F(Memvars, MissingVariablesAndBadNamesRaiseErrors) {
     try {
         memvarGet("FEHLT");
@@ -90,9 +116,8 @@ TEST_F(Memvars, MissingVariablesAndBadNamesRaiseErrors) {
     EXPECT_THROW(declarePublic("", 1), RuntimeError);
 
     // A handler that ignores the error gets NIL.
-    const auto old = setErrorHandler([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    const ScopedErrorHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
     EXPECT_EQ(memvarGet("FEHLT"), Value());
-    setErrorHandler(old);
 }
 
 std::string allBytes() {
@@ -246,7 +271,7 @@ TEST_F(Memvars, ForeignAndMissingFilesRaiseNamedErrors) {
     } cases[] = {
         {"empty", "", "keine Variablendatei"},
         {"dbf header", std::string("\x03\x7e\x01\x01\0\0\0\0", 8), "keine Variablendatei"},
-        {"text", "_PR_NPFAD = C:\\VOKDATEN\n", "keine Variablendatei"},
+        {"text", "_PR_FOLDER = C:\\VOKDATEN\n", "keine Variablendatei"},
         {"newer", "VOK2ZEM XPF 2\nEND 0 00000000\n", "Version 2"},
         {"no end", "VOK2ZEM XPF 1\nL _PR_A T\n", "unvollständig"},
         {"bad line", "VOK2ZEM XPF 1\nQ _PR_A T\nEND 1 00000000\n", "Zeile 2"},
@@ -274,7 +299,7 @@ TEST_F(Memvars, ForeignAndMissingFilesRaiseNamedErrors) {
 
     // The handler decides: Ignore returns false, Retry tries again.
     int calls = 0;
-    const auto old = setErrorHandler([&](const ErrorInfo&) {
+    const ScopedErrorHandler handler([&](const ErrorInfo&) {
         ++calls;
         if (calls == 1) {
             declarePublic("_PR_A", 1);
@@ -286,7 +311,6 @@ TEST_F(Memvars, ForeignAndMissingFilesRaiseNamedErrors) {
     EXPECT_TRUE(SYMLOAD("OLVAPRV", true));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(SYMLOAD("FEHLT", true));
-    setErrorHandler(old);
 }
 
 TEST_F(Memvars, InterruptedSaveKeepsTheOldFile) {
