@@ -1,33 +1,77 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the program need.
-# Only missing packages are fetched, so a prepared machine pays nothing.
+# Installs the Debian 12 packages that the build, the tests and the program need (about 1.6 GB on
+# a minimal system). Only missing packages are fetched: a prepared machine pays nothing and needs
+# no root.
+#
+#   tools/install-deps.sh          what ./run.sh and ./test.sh need
+#   tools/install-deps.sh --fuzz   also clang and its fuzzer runtime for the libFuzzer build
+#
+# Installing needs root: run it as root, or as a user who may use sudo.
+# Output is one line per step; apt's own output goes to a log whose tail is shown on failure.
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-liberation
-  xvfb xauth
-  libdbd-xbase-perl
-  clang libclang-rt-14-dev
+  libdbd-xbase-perl  # the independent DBF/NTX reader the table tests compare with
+  xvfb xauth xdotool  # the end-to-end test: a virtual display and real key events
+  poppler-utils       # pdftotext: the printed pages read back
+  cups-daemon cups-client  # a private print scheduler with PDF queues for the print tests
 )
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+wanted=("${PACKAGES[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+    *)
+      echo "usage: $0 [--fuzz]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-SUDO=""
+# Root, or sudo that works (without a password, or with one typed at a terminal).
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+  if command -v sudo >/dev/null 2>&1 &&
+    { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v; }; }; then
+    as_root=(sudo)
+  else
+    echo "Missing Debian packages (${missing[*]}): installing them needs root, so run this" \
+      "as root or as a user who may use sudo, or have an administrator run" \
+      "'apt-get install --no-install-recommends ${missing[*]}'." >&2
+    exit 1
+  fi
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+log=$(mktemp "${TMPDIR:-/tmp}/vok-install-deps.XXXXXX.log")
+
+# step TITLE COMMAND...: one line for the step; on failure the log's tail, and the log is kept.
+step() {
+  local title=$1
+  shift
+  printf '%s ... ' "$title"
+  if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$@" >>"$log" 2>&1; then
+    echo "done"
+  else
+    echo "failed"
+    echo "--- last lines of $log:" >&2
+    tail -n 25 "$log" >&2
+    exit 1
+  fi
+}
+
+step "Updating the package lists" apt-get update
+step "Installing ${#missing[@]} packages (${missing[*]})" \
+  apt-get install -y --no-install-recommends "${missing[@]}"
+rm -f "$log"

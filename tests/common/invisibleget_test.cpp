@@ -87,7 +87,7 @@ void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
 
 class EditTest : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(EditTest, BufferAndCursor) {
+TEST_P(EditTest, Keys) {
     const EditCase& c = GetParam();
     Value var = c.value;
     int writes = 0;

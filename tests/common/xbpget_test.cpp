@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}));
 
 INSTANTIATE_TEST_SUITE_P(
-    DeleteAndClipboard, KeyTable,
+    Clipboard, KeyTable,
     ::testing::Values(KeyCase{"Delete without a mark",
                               k13,
                               kUpper,

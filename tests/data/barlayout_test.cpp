@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <ostream>
 
 namespace vok {
 namespace {
@@ -32,9 +32,12 @@ struct FillCase {
     std::size_t boxes;
 };
 
+// The case's text is the test's name in CTest.
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.what; }
+
 class BarFill : public ::testing::TestWithParam<FillCase> {};
 
-TEST_P(BarFill, FilledWidthAndSquares) {
+TEST_P(BarFill, WidthAndSquares) {
     const FillCase& c = GetParam();
     const BarLayout l = layoutBar(kW, kH, c.drawn, c.minimum, c.maximum);
     EXPECT_DOUBLE_EQ(l.filled, c.filled);
@@ -48,14 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"beyond the range stays full", 5000, 0, 100, 286, 33},
                       FillCase{"below the range stays empty", -20, 0, 100, 0, 0},
                       FillCase{"the minimum is not subtracted", 1999, 1, 2000, 286, 33},
-                      FillCase{"a range of zero width draws nothing", 5, 5, 5, 0, 0}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return n;
-    });
+                      FillCase{"a range of zero width draws nothing", 5, 5, 5, 0, 0}));
 
 TEST(BarLayout, LeftoverWidthGoesBeforeTheFirstSquare) {
     // 326 inner pixels hold 50 squares of 6.5 with 1 pixel left over.

@@ -205,9 +205,11 @@ TEST_F(FrameTest, EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds) {
 TEST_F(FrameTest, MainOpensTheEvaluationTableInTheDataFolder) {
     vok::APPSYS();
     bool open = false;
-    testsupport::later(50, [&] {
-        plat::table::WorkArea& art = plat::table::workspace().area(15);
-        open = art.used() && art.alias() == "ART";
+    // Esc only once the main loop waits: sent while the tables still open, it is lost on a slow
+    // machine and the loop waits for ever.
+    const auto opened = [] { return plat::table::workspace().area(15).used(); };
+    testsupport::whenWaiting(opened, [&] {
+        open = plat::table::workspace().area(15).alias() == "ART";
         testsupport::onNextMessageBox(
             [](QMessageBox* box) { testsupport::clickButton(testsupport::buttonOf(box, "Ja")); });
         QTest::keyClick(mainWin(), Qt::Key_Escape);
@@ -251,7 +253,7 @@ bool running(pid_t pid) {
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
-TEST_F(FrameTest, SecondInstanceEndsWhileTheFirstRunsAndAStaleMarkerDoesNotBlock) {
+TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
     const pid_t first = startProgram(cwd.root());
     ASSERT_GT(first, 0);
     const std::string marker = cwd.path(vok::kMarkerFile);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/value/value.h"
 
 namespace plat {
@@ -111,12 +112,17 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // Writes a whole file so that readers see either the old or the new contents: a temporary file in
 // the same folder, written, flushed to disk, renamed over the target, then the folder flushed.
 // Takes a host path. Returns 0 or the errno of the step that failed (the temporary file is
-// removed then; the target is untouched).
+// removed then; the target is untouched). The file module's helper (file.h), here for callers
+// that work with DOS paths.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
+// The same, written piece by piece (file.h has its contract).
+using AtomicFileWriter = file::AtomicWriter;
+
 namespace testing {
-// Makes every later writeFileAtomic stop after the given number of bytes, as a full disk or a
-// crash would, and fail with ENOSPC; nullopt restores normal writing.
+// Makes every later writeFileAtomic (and AtomicFileWriter made from then on) stop after the given
+// number of bytes, as a full disk or a crash would, and fail with ENOSPC; nullopt restores normal
+// writing.
 void failAtomicWritesAfter(std::optional<std::size_t> bytes);
 }  // namespace testing
 

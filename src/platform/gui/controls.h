@@ -168,6 +168,8 @@ class MultiLineEdit : public Window {
     void setData(std::string_view oemText);
     void setData();
     Value getData();
+    // True when the user changed the text since it was last set.
+    bool changed() const;
 
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;

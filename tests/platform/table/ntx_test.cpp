@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -51,6 +52,8 @@ struct FixtureCase {
     ntxfix::Options opt;
     std::function<Entries()> make;
 };
+// The case's name is the test's name in CTest.
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
 
 Entries charKeysWithDuplicates() {
     Entries e;
@@ -98,7 +101,7 @@ ntxfix::Options fixtureOptions(int keySize, int maxItem, int keyDec = 0, std::ui
 
 class ForeignFixture : public ::testing::TestWithParam<FixtureCase> {};
 
-TEST_P(ForeignFixture, ReadsEveryEntryInOrderAndSeeks) {
+TEST_P(ForeignFixture, ReadsInOrderAndSeeks) {
     const FixtureCase& c = GetParam();
     ntxtest::ScratchDir dir;
     const auto path = dir / "FIX.NTX";
@@ -173,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] {
                                       return Entries{{pad("A", 10), 2}, {pad("B", 10), 1}};
                                   }},
-                      FixtureCase{"Empty", fixtureOptions(10, 0), [] { return Entries{}; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      FixtureCase{"Empty", fixtureOptions(10, 0), [] { return Entries{}; }}));
 
 TEST(Ntx, NumericFixtureValuesSortByValue) {
     ntxtest::ScratchDir dir;
@@ -477,6 +479,7 @@ struct Damage {
     const char* name;
     std::function<void(std::string&)> apply;
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 void put16(std::string& b, std::size_t at, unsigned v) {
     b[at] = static_cast<char>(v & 0xFF);
@@ -557,8 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                    for (int i = 0; i < 10; ++i) b[slot(b, leaf, 0) + 8 + static_cast<std::size_t>(i)] = '0';
                }},
         Damage{"Truncated", [](std::string& b) { b.resize(b.size() - 1024 - 100); }},
-        Damage{"OnlyHalfAHeader", [](std::string& b) { b.resize(500); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Damage{"OnlyHalfAHeader", [](std::string& b) { b.resize(500); }}));
 
 TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
     ntxtest::ScratchDir dir;
