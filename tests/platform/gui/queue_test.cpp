@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <future>
 #include <thread>
 
 #include "platform/gui/controls.h"
@@ -56,11 +57,15 @@ TEST_F(QueueTest, PostedEventFromAnotherThreadWakesAWaitingAppEvent) {
 TEST_F(QueueTest, TimeoutBelowOneHundredthOnlyTakesWhatIsWaiting) {
     Value mp1, mp2;
     plat::Window* target = nullptr;
-    std::thread poster([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The poster sends only after the short wait has returned: that wait must come back empty
+    // with nothing to end it, however slow the machine.
+    std::promise<void> waited;
+    std::thread poster([done = waited.get_future()] {
+        done.wait();
         plat::POSTAPPEVENT(plat::EVT_USER + 2);
     });
     EXPECT_EQ(plat::APPEVENT(mp1, mp2, target, 0.1), plat::EVT_NONE);  // did not wait for it
+    waited.set_value();
     poster.join();
     EXPECT_EQ(plat::APPEVENT(mp1, mp2, target, 1000), plat::EVT_USER + 2);
 
