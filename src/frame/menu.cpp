@@ -7,6 +7,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
 
 namespace vok {
 
@@ -43,7 +44,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
 
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
-    item(menu, "Auswertung ~drucken ", notConnected);  // ARTDRUCK(dataFolder())
+    item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
     item(menu, "Auswertung ~Output ", notConnected);   // ARTOUTPUT(desktop, ..., false, false)
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
