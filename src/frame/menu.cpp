@@ -8,6 +8,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
+#include "settings/localpars.h"
 
 namespace vok {
 
@@ -51,7 +52,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Parameter" + kBlanks13);
-    item(menu, "Parameter ", notConnected);  // LOCLPARS()
+    item(menu, "Parameter ", [] { LOCLPARS(); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);
