@@ -46,7 +46,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
     item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
-    item(menu, "Auswertung ~Output ", notConnected);   // ARTOUTPUT(desktop, ..., false, false)
+    item(menu, "Auswertung ~Output ", notConnected);  // ARTOUTPUT(desktop, ..., false, false)
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
     oMenuBar->addItem(menu);
