@@ -56,4 +56,25 @@ long wrapProgress(Source source, long counter);
 // The run polls for a cancel and refreshes the window whenever the counter is a multiple of 100.
 inline bool pollDue(long counter) { return counter % 100 == 0; }
 
+// A numeric field's text as the table reads it, when it is plain (blanks, an optional minus,
+// at most 15 digits with an optional point, nothing after): false for anything else, which the
+// caller leaves to the table's own reading.
+bool plainNumber(std::string_view text, double& out);
+
+// What a numeric field of `width` and `dec` holds once `x` is stored into it, read back: x
+// rounded half away from zero on its 15-digit decimal value (the table's rule), as the nearest
+// double. False when it does not fit the field (the table refuses such a number).
+class FieldRounding {
+public:
+    FieldRounding(int width, int dec);
+    bool store(double x, double& out) const;
+
+private:
+    int dec_;
+    double scale_;
+    double limitPositive_;  // scaled magnitudes at or above these do not fit
+    double limitNegative_;
+};
+bool storedValue(double x, int width, int dec, double& out);
+
 }  // namespace vok::zem

@@ -11,7 +11,12 @@
 //    fills the store data (D1) in record order. It leaves ZEMART selected in ARTNR order on its
 //    first record.
 //  - Every 100 journal lines it asks the view whether to go on (pollCancel); false cancels the
-//    run: ZEMART ends empty and the result says so.
+//    run: ZEMART ends empty and the result says so. After a poll that goes on, and at most every
+//    refreshMs, ZEMART is brought up to date and the view gets the status line and a browse
+//    refresh (ZEMART selected on its first record).
+//  - The sums are kept in memory during the passes and written into ZEMART at each window
+//    refresh and at the end, each rounded into its field as the table rounds at every update:
+//    ZEMART ends exactly as if every line had been written through the table.
 //  - Texts handed to the view are UTF-8 (the program's own literals and numbers only).
 #pragma once
 
@@ -44,6 +49,10 @@ struct RunRequest {
     std::string group;    // likewise, against GRUPP
     bool mainJournal = false;  // Flag::MainJournal: read the main journal too
     bool storePrice = false;   // Flag::StorePrice: PREIS := store price x quantity
+    // The window (status line and browse) is brought up to date at a cancel poll only when this
+    // many milliseconds have passed since it last was, so that painting never dominates the run;
+    // 0: at every poll.
+    int refreshMs = 100;
 };
 
 struct RunResult {

@@ -182,6 +182,7 @@ class RunFixture : public ::testing::Test {
         r.group = plat::PADR(group, 13);
         r.mainJournal = withMainJournal;
         r.storePrice = withStorePrice;
+        r.refreshMs = 0;
         return vok::ZEMJOB(r, view);
     }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/value/runtime.h"
 
 namespace {
 
@@ -134,3 +137,57 @@ TEST(Progress, RestartsPastOrAt2000) {
 }
 
 }  // namespace
+
+// The run keeps its sums in memory: they must round exactly as the table rounds a stored number,
+// and read back as the table reads a plain number field.
+TEST(FieldRounding, AgreesWithTheTable) {
+    struct Field {
+        int width, dec;
+    };
+    const Field fields[] = {{10, 2}, {10, 0}, {8, 0}, {6, 2}, {5, 2}};
+    std::vector<double> values = {0,       0.005,    -0.005,    2.675,      1.005,    0.285,
+                                  -2.675,  0.5,      1.5,       -0.5,       -0.4,     99999.995,
+                                  9999999.994, 9999999.995, -999999.99, -999999.995, 1e15,
+                                  107.1 * 2, 119.0 / 119 * 100, 0.1 + 0.2, 1234567.125};
+    // Sums of cent prices times quantities, as the run builds them.
+    double s = 0;
+    for (int i = 1; i < 4000; ++i) {
+        s += (i % 97) * 1.19 / 100 * 7 + (i % 5) * 0.35;
+        values.push_back(s);
+        values.push_back(-s / 3);
+    }
+    for (const Field& f : fields) {
+        const vok::zem::FieldRounding rounding(f.width, f.dec);
+        for (const double v : values) {
+            const auto text = plat::formatFixed(v, f.width, f.dec);
+            double got = 0;
+            const bool fits = rounding.store(v, got);
+            ASSERT_EQ(fits, text.has_value()) << v << " N(" << f.width << "," << f.dec << ")";
+            if (!fits) continue;
+            double back = 0;
+            ASSERT_TRUE(vok::zem::plainNumber(*text, back)) << *text;
+            EXPECT_EQ(got, back) << v << " N(" << f.width << "," << f.dec << ") '" << *text << "'";
+        }
+    }
+}
+
+TEST(PlainNumber, ReadsWhatTheTableWritesAndLeavesTheRest) {
+    struct Case {
+        const char* text;
+        bool plain;
+        double value;
+    };
+    const Case cases[] = {
+        {"    119.00", true, 119},  {"     -0.35", true, -0.35}, {"          ", true, 0},
+        {"12", true, 12},           {"  1.5     ", false, 0},    {"  +1.50", false, 0},
+        {"   1e5", false, 0},       {"  ******", false, 0},      {"   -", false, 0},
+        {"1234567890123456", false, 0},
+    };
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_EQ(vok::zem::plainNumber(c.text, v), c.plain) << "'" << c.text << "'";
+        if (c.plain) {
+            EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "platform/codepage/codepage.h"
+#include "platform/file/file.h"
 
 namespace plat {
 namespace {
@@ -255,8 +256,6 @@ bool isRootFolder(const std::string& host) {
     return false;
 }
 
-std::atomic<long long> gFailAfter{-1};
-
 }  // namespace
 
 std::optional<std::string> resolvePath(std::string_view path) {
@@ -414,6 +413,13 @@ std::string mappedDrives() {
     return letters;
 }
 
+int driveProbe(char letter) {
+    if (!isAsciiAlpha(letter)) return 15;
+    const auto root = driveRoot(letter);
+    if (!root) return driveEntry(letter) ? 21 : 15;
+    return ::access(root->c_str(), R_OK | X_OK) == 0 ? 0 : 5;
+}
+
 bool DISKREADYW(std::string_view drive) {
     if (drive.empty() || !isAsciiAlpha(drive[0])) return false;
     const auto root = driveRoot(drive[0]);
@@ -428,61 +434,12 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
 }
 
 int writeFileAtomic(const std::string& hostPath, std::string_view data) {
-    const std::size_t slash = hostPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : hostPath.substr(0, slash);
-    const std::string base = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = joinHost(dir, {"." + base + "." + std::to_string(::getpid()) + "." +
-                             std::to_string(counter++) + ".tmp"});
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(tmp.c_str());
-        return err;
-    };
-    struct stat old {};
-    if (::stat(hostPath.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
-
-    std::size_t limit = data.size();
-    const long long failAfter = gFailAfter.load();
-    if (failAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(failAfter));
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t n = ::write(fd, data.data() + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (limit < data.size()) return fail(ENOSPC);
-    if (::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(errno);
-    if (::rename(tmp.c_str(), hostPath.c_str()) != 0) return fail(errno);
-    // The new contents are in place; a folder that cannot be flushed changes nothing for readers.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
+    return file::writeFileAtomic(hostPath, data);
 }
 
 namespace testing {
 void failAtomicWritesAfter(std::optional<std::size_t> bytes) {
-    gFailAfter.store(bytes ? static_cast<long long>(*bytes) : -1);
+    file::testing::failAtomicWritesAfter(bytes);
 }
 }  // namespace testing
 

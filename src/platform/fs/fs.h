@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/value/value.h"
 
 namespace plat {
@@ -94,6 +95,12 @@ int SETFATTR(std::string_view path, int attributes);
 // A drive whose entry exists but whose target is gone is listed too (present but not ready).
 std::string mappedDrives();
 
+// What making a drive the current one would answer (the runtime's CURDRIVE(x) followed by
+// CURDIR(x)), as the operating system's error code: 0 when its folder can be entered and listed,
+// 21 (not ready) when its entry exists but points nowhere, 5 (access denied) when its folder
+// cannot be entered or listed, 15 (no such drive) when the letter is not mapped.
+int driveProbe(char letter);
+
 // Stands in for DISKREADYW(cDrive): true when the drive (the first character of the argument) is
 // mapped and its folder can be written to.
 bool DISKREADYW(std::string_view drive);
@@ -105,12 +112,17 @@ bool wildcardMatch(std::string_view mask, std::string_view name);
 // Writes a whole file so that readers see either the old or the new contents: a temporary file in
 // the same folder, written, flushed to disk, renamed over the target, then the folder flushed.
 // Takes a host path. Returns 0 or the errno of the step that failed (the temporary file is
-// removed then; the target is untouched).
+// removed then; the target is untouched). The file module's helper (file.h), here for callers
+// that work with DOS paths.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
+// The same, written piece by piece (file.h has its contract).
+using AtomicFileWriter = file::AtomicWriter;
+
 namespace testing {
-// Makes every later writeFileAtomic stop after the given number of bytes, as a full disk or a
-// crash would, and fail with ENOSPC; nullopt restores normal writing.
+// Makes every later writeFileAtomic (and AtomicFileWriter made from then on) stop after the given
+// number of bytes, as a full disk or a crash would, and fail with ENOSPC; nullopt restores normal
+// writing.
 void failAtomicWritesAfter(std::optional<std::size_t> bytes);
 }  // namespace testing
 

@@ -377,7 +377,13 @@ void MultiLineEdit::setData(std::string_view oemText) {
     if (!widget_) return;
     QString t = gui::oemToQString(oemText);
     t.replace("\r\n", "\n");
-    static_cast<QPlainTextEdit*>(widget_)->setPlainText(t);
+    auto* e = static_cast<QPlainTextEdit*>(widget_);
+    e->setPlainText(t);
+    e->document()->setModified(false);
+}
+
+bool MultiLineEdit::changed() const {
+    return widget_ && static_cast<QPlainTextEdit*>(widget_)->document()->isModified();
 }
 
 void MultiLineEdit::setData() {
@@ -458,8 +464,10 @@ ComboBox::ComboBox(Window* parent, Pos pos, Size size, PresParam pp, bool visibl
 
 QWidget* ComboBox::makeWidget(QWidget* parentWidget) {
     auto* c = new QComboBox(parentWidget);
+    c->setEditable(false);
+    c->setFocusPolicy(Qt::StrongFocus);
     for (const auto& it : items_) c->addItem(QString::fromStdString(it));
-    if (current_ > 0) c->setCurrentIndex(current_ - 1);
+    c->setCurrentIndex(current_ - 1);
     QObject::connect(c, qOverload<int>(&QComboBox::activated),
                      [this](int i) { POSTAPPEVENT(EVT_ITEM_SELECTED, i + 1, {}, this); });
     return c;
@@ -488,8 +496,22 @@ int ComboBox::getData() const {
 }
 
 void ComboBox::setData(int index) {
-    current_ = index;
-    if (widget_) static_cast<QComboBox*>(widget_)->setCurrentIndex(index - 1);
+    current_ = index >= 1 && index <= numItems() ? index : 0;
+    if (widget_) static_cast<QComboBox*>(widget_)->setCurrentIndex(current_ - 1);
+}
+
+std::string ComboBox::fieldText() const {
+    if (widget_) return static_cast<QComboBox*>(widget_)->currentText().toStdString();
+    return getItem(current_);
+}
+
+void ComboBox::applyGeometry() {
+    if (!widget_ || widget_->isWindow()) return Window::applyGeometry();
+    // The rectangle holds the dropped list too; the field takes its top.
+    const int field = std::min(size_.h, widget_->sizeHint().height());
+    const QWidget* pw = widget_->parentWidget();
+    const int ph = pw ? pw->height() : size_.h;
+    widget_->setGeometry(pos_.x, ph - pos_.y - size_.h, size_.w, field);
 }
 
 void ComboBox::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {

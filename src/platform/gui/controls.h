@@ -168,6 +168,8 @@ class MultiLineEdit : public Window {
     void setData(std::string_view oemText);
     void setData();
     Value getData();
+    // True when the user changed the text since it was last set.
+    bool changed() const;
 
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
@@ -197,23 +199,32 @@ class ListBox : public Window {
     int marked_ = 0;
 };
 
-// A drop-down combo box (list part only shown when dropped down).
+// Combo box types.
+inline constexpr int COMBO_DROPDOWNLIST = 3;
+
+// A drop-down list (type 3, the only kind the program uses): a field that shows the chosen item
+// and a list that drops below it. As in the original, the size covers field and dropped list:
+// the field lies along the top edge of the rectangle, as high as the font needs.
 class ComboBox : public Window {
   public:
     ComboBox(Window* parent, Pos pos, Size size, PresParam pp = {}, bool visible = true);
 
-    std::function<void(int)> itemSelectedCallback;  // 1-based index
+    int type = COMBO_DROPDOWNLIST;
+    std::function<void(int)> itemSelectedCallback;  // 1-based index; the user chose an item
 
     int addItem(const std::string& text);
     void clear();
     int numItems() const;
     std::string getItem(int index) const;
     int getData() const;  // 1-based, 0 none
-    void setData(int index);
+    void setData(int index);  // 0 chooses none; the callback is not run
+    // The text the field shows (the chosen item's, "" when none).
+    std::string fieldText() const;
     void handleEvent(int nEvent, const Value& mp1, const Value& mp2) override;
 
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
+    void applyGeometry() override;
 
   private:
     std::vector<std::string> items_;

@@ -7,20 +7,10 @@
 
 namespace plat {
 
-QFont compoundFont(const std::string& name) {
-    const QString s = QString::fromStdString(name).trimmed();
-    const int dot = s.indexOf('.');
-    double points = 8;
-    QString family = s;
-    if (dot > 0) {
-        bool ok = false;
-        const double p = s.left(dot).toDouble(&ok);
-        if (ok && p > 0) points = p;
-        family = s.mid(dot + 1).trimmed();
-    }
+QFont familyFont(const std::string& familyName) {
+    QStringList words = QString::fromStdString(familyName).split(' ', Qt::SkipEmptyParts);
     bool bold = false;
     bool italic = false;
-    QStringList words = family.split(' ', Qt::SkipEmptyParts);
     QStringList rest;
     for (const QString& w : words) {
         const QString l = w.toLower();
@@ -49,10 +39,25 @@ QFont compoundFont(const std::string& name) {
         mapped = rest.join(' ');
     }
     QFont f(mapped);
-    f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     f.setBold(bold);
     f.setItalic(italic);
     if (mapped == "Liberation Mono") f.setStyleHint(QFont::Monospace);
+    return f;
+}
+
+QFont compoundFont(const std::string& name) {
+    const QString s = QString::fromStdString(name).trimmed();
+    const int dot = s.indexOf('.');
+    double points = 8;
+    QString family = s;
+    if (dot > 0) {
+        bool ok = false;
+        const double p = s.left(dot).toDouble(&ok);
+        if (ok && p > 0) points = p;
+        family = s.mid(dot + 1).trimmed();
+    }
+    QFont f = familyFont(family.toStdString());
+    f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     return f;
 }
 

@@ -13,6 +13,8 @@
 namespace plat {
 
 QFont compoundFont(const std::string& name);
+// The font of a family name with its style words ("Arial Fett"), mapped as above; no size set.
+QFont familyFont(const std::string& familyName);
 // A palette number as a colour; COLOR_DEFAULT and other unknown numbers give an invalid one.
 QColor paletteColor(int color);
 

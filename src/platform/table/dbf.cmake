@@ -6,7 +6,7 @@ add_library(plat_dbf
   ${CMAKE_CURRENT_LIST_DIR}/dbt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lock.cpp)
 target_include_directories(plat_dbf PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(plat_dbf PUBLIC plat_value plat_error)
+target_link_libraries(plat_dbf PUBLIC plat_value plat_error plat_file)
 
 if(TARGET plat_ntx)
   add_library(plat_table

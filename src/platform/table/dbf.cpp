@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "platform/error/error.h"
+#include "platform/file/coding.h"
+#include "platform/file/file.h"
 #include "platform/table/dbfcache.h"
 #include "platform/table/dbfio.h"
 #include "platform/table/dbt.h"
@@ -25,15 +27,6 @@ constexpr unsigned char kFieldEnd = 0x0D;
 constexpr char kEofMark = 0x1A;
 constexpr int kMaxNumericWidth = 20;
 constexpr std::size_t kMaxFields = 2046;  // what a 16-bit header length can describe
-
-double parseNumber(const char* p, std::size_t n) {
-    std::size_t b = 0;
-    while (b < n && p[b] == ' ') ++b;
-    if (b < n && p[b] == '+') ++b;
-    double v = 0;
-    std::from_chars(p + b, p + n, v);  // the leading number, as VAL() reads it; garbage gives 0
-    return v;
-}
 
 std::uint32_t parseBlock(std::string_view s) {
     std::uint64_t v = 0;
@@ -59,6 +52,45 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 
 }  // namespace
 
+double numericField(const char* p, std::size_t n) {
+    const char* end = p + n;
+    while (p < end && *p == ' ') ++p;
+    while (end > p && end[-1] == ' ') --end;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* digitsFrom = p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0) return 0;
+    if (mantissa == 0 && digits < 19) return 0;
+    double v;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits < 19 && mantissa <= (1ull << 53)) {
+        // Both operands are exact doubles, so the quotient is correctly rounded.
+        v = static_cast<double>(mantissa) / kPow10[decimals];
+    } else {
+        v = 0;
+        std::from_chars(digitsFrom, end, v);  // validated above: digits and one point only
+    }
+    return negative ? -v : v;
+}
+
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)
     : path_(std::move(path)), fd_(fd), mode_(mode), writable_(writable) {
     struct stat st {};
@@ -69,15 +101,15 @@ DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writabl
 DbfFile::~DbfFile() {
     // Best effort only: close() of the work area commits first and reports failures there.
     if (dirty_) {
-        io::writeAt(fd_, buffer_.data(), recordLength_, recordOffset(recno_));
+        file::writeAt(fd_, buffer_.data(), recordLength_, recordOffset(recno_));
         changed_ = true;
     }
     if (changed_) {
         unsigned char head[8];
         std::memcpy(head, headerStamp_, 8);
         stampDate(head + 1);
-        if (mode_ != OpenMode::Shared) io::putLe32(head + 4, count_);
-        io::writeAt(fd_, head, mode_ != OpenMode::Shared ? 8 : 4, 0);
+        if (mode_ != OpenMode::Shared) file::encodeFixed32(head + 4, count_);
+        file::writeAt(fd_, head, mode_ != OpenMode::Shared ? 8 : 4, 0);
         ::fdatasync(fd_);
     }
     ::close(fd_);  // releases every lock of this open
@@ -125,15 +157,15 @@ void DbfFile::readHeader() {
     if (::fstat(fd_, &st) != 0) fail(gencode::kRead, "Datei nicht lesbar", "DBUSEAREA", errno);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     unsigned char head[32];
-    if (size < 32 || io::readAt(fd_, head, 32, 0) != 32) {
+    if (size < 32 || file::readAt(fd_, head, 32, 0) != 32) {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBUSEAREA");
     }
     if (head[0] != 0x03 && head[0] != 0x83) {
         fail(gencode::kCorrupt, "Keine dBASE-III-Tabelle (unbekannte Versionskennung)",
              "DBUSEAREA");
     }
-    headerLength_ = io::le16(head + 8);
-    recordLength_ = io::le16(head + 10);
+    headerLength_ = file::decodeFixed16(head + 8);
+    recordLength_ = file::decodeFixed16(head + 10);
     // Header = 32 bytes, 32 per field, the 0x0D end byte, and some writers add one filler byte.
     if (headerLength_ < 32 + 32 + 1 || (headerLength_ - 33) % 32 > 1) {
         fail(gencode::kCorrupt, "Kopflänge passt nicht zu den Feldbeschreibungen", "DBUSEAREA");
@@ -142,7 +174,7 @@ void DbfFile::readHeader() {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBUSEAREA");
     }
     std::string header(headerLength_, '\0');
-    if (io::readAt(fd_, header.data(), headerLength_, 0) != headerLength_) {
+    if (file::readAt(fd_, header.data(), headerLength_, 0) != headerLength_) {
         fail(gencode::kRead, "Tabellenkopf nicht lesbar", "DBUSEAREA", errno);
     }
     const std::size_t n = (headerLength_ - 33) / 32;
@@ -204,7 +236,7 @@ void DbfFile::readHeader() {
         fail(gencode::kCorrupt, "Satzlänge passt nicht zur Summe der Feldlängen", "DBUSEAREA");
     }
     std::memcpy(headerStamp_, head, 8);
-    const std::uint32_t headerCount = io::le32(head + 4);
+    const std::uint32_t headerCount = file::decodeFixed32(head + 4);
     count_ = countInFile(headerCount);
     if (count_ < headerCount && mode_ == OpenMode::Exclusive) {
         // Nobody else writes an exclusive table, so the shortfall is damage, not an append
@@ -232,13 +264,14 @@ std::uint32_t DbfFile::countInFile(std::uint32_t headerCount) const {
 void DbfFile::refresh() {
     if (mode_ != OpenMode::Shared) return;
     unsigned char head[32];
-    if (io::readAt(fd_, head, 32, 0) != 32) {
+    if (file::readAt(fd_, head, 32, 0) != 32) {
         fail(gencode::kCorrupt, "Tabellenkopf unvollständig (Datei zu kurz)", "DBREFRESH", errno);
     }
-    const std::uint32_t headerCount = io::le32(head + 4);
+    const std::uint32_t headerCount = file::decodeFixed32(head + 4);
     // Unchanged header, and every record it counts was there last time: nothing to do.
     if (std::memcmp(head, headerStamp_, 8) == 0 && count_ == headerCount) return;
-    if (io::le16(head + 8) != headerLength_ || io::le16(head + 10) != recordLength_) {
+    if (file::decodeFixed16(head + 8) != headerLength_ ||
+        file::decodeFixed16(head + 10) != recordLength_) {
         fail(gencode::kCorrupt, "Tabellenstruktur wurde während der Benutzung geändert",
              "DBREFRESH");
     }
@@ -315,7 +348,7 @@ Value DbfFile::decode(const FieldInfo& f, const char* record) {
         case 'C':
             return Value(std::string(p, w));
         case 'N':
-            return Value(parseNumber(p, w));
+            return Value(numericField(p, w));
         case 'D':
             return Value(Date::fromDtos(std::string_view(p, w)));
         case 'L':
@@ -414,7 +447,7 @@ void DbfFile::setDeleted(bool on) {
 
 void DbfFile::writeRecord() {
     const std::uint64_t at = recordOffset(recno_);
-    if (!io::writeAt(fd_, buffer_.data(), recordLength_, at)) {
+    if (!file::writeAt(fd_, buffer_.data(), recordLength_, at)) {
         fail(gencode::kWrite, "Schreibfehler", "DBCOMMIT", errno);
     }
     cache_->written(at, buffer_.data(), recordLength_);
@@ -426,9 +459,9 @@ void DbfFile::writeHeader(bool withCount) {
     unsigned char head[8];
     std::memcpy(head, headerStamp_, 8);
     stampDate(head + 1);
-    if (withCount) io::putLe32(head + 4, count_);
+    if (withCount) file::encodeFixed32(head + 4, count_);
     const std::size_t n = withCount ? 8 : 4;
-    if (!io::writeAt(fd_, head, n, 0))
+    if (!file::writeAt(fd_, head, n, 0))
         fail(gencode::kWrite, "Schreibfehler im Tabellenkopf", "DBCOMMIT", errno);
     cache_->written(0, reinterpret_cast<const char*>(head), n);
     std::memcpy(headerStamp_, head, n);
@@ -444,7 +477,7 @@ std::uint32_t DbfFile::appendRaw(std::string_view record) {
     std::string image(record);
     image.push_back(kEofMark);
     const std::uint64_t at = recordOffset(recno);
-    if (!io::writeAt(fd_, image.data(), image.size(), at)) {
+    if (!file::writeAt(fd_, image.data(), image.size(), at)) {
         fail(gencode::kWrite, "Schreibfehler", "DBAPPEND", errno);
     }
     cache_->written(at, image.data(), image.size());
@@ -472,7 +505,7 @@ void DbfFile::pack() {
         if (rec[0] == '*') continue;
         ++kept;
         if (kept != r) {
-            if (!io::writeAt(fd_, rec.data(), recordLength_, recordOffset(kept))) {
+            if (!file::writeAt(fd_, rec.data(), recordLength_, recordOffset(kept))) {
                 fail(gencode::kWrite, "Schreibfehler", "DBPACK", errno);
             }
             cache_->written(recordOffset(kept), rec.data(), recordLength_);
@@ -481,7 +514,7 @@ void DbfFile::pack() {
     count_ = kept;
     writeHeader(true);
     const std::uint64_t end = headerLength_ + static_cast<std::uint64_t>(kept) * recordLength_;
-    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 || !io::writeAt(fd_, &kEofMark, 1, end)) {
+    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0 || !file::writeAt(fd_, &kEofMark, 1, end)) {
         fail(gencode::kWrite, "Schreibfehler", "DBPACK", errno);
     }
     cache_->clear();
@@ -494,7 +527,7 @@ void DbfFile::zap() {
     dirty_ = false;
     count_ = 0;
     writeHeader(true);
-    if (::ftruncate(fd_, headerLength_) != 0 || !io::writeAt(fd_, &kEofMark, 1, headerLength_)) {
+    if (::ftruncate(fd_, headerLength_) != 0 || !file::writeAt(fd_, &kEofMark, 1, headerLength_)) {
         fail(gencode::kWrite, "Schreibfehler", "DBZAP", errno);
     }
     if (dbt_) dbt_->zap();
@@ -612,8 +645,8 @@ void DbfFile::create(const std::filesystem::path& given, const std::vector<Field
     auto* h = reinterpret_cast<unsigned char*>(image.data());
     h[0] = memo ? 0x83 : 0x03;
     stampDate(h + 1);
-    io::putLe16(h + 8, static_cast<std::uint16_t>(headerLength));
-    io::putLe16(h + 10, static_cast<std::uint16_t>(recordLength));
+    file::encodeFixed16(h + 8, static_cast<std::uint16_t>(headerLength));
+    file::encodeFixed16(h + 10, static_cast<std::uint16_t>(recordLength));
     for (std::size_t i = 0; i < infos.size(); ++i) {
         unsigned char* d = h + 32 + 32 * i;
         std::memcpy(d, infos[i].name.data(), infos[i].name.size());
@@ -626,12 +659,12 @@ void DbfFile::create(const std::filesystem::path& given, const std::vector<Field
     h[headerLength] = static_cast<unsigned char>(kEofMark);
     if (memo) {
         if (const int err =
-                io::writeFileAtomically(DbtFile::pathFor(path), DbtFile::emptyImage())) {
+                file::writeFileAtomic(DbtFile::pathFor(path).string(), DbtFile::emptyImage())) {
             io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE",
                      err);
         }
     }
-    if (const int err = io::writeFileAtomically(path, image)) {
+    if (const int err = file::writeFileAtomic(path.string(), image)) {
         io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err);
     }
 }

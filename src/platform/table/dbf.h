@@ -11,8 +11,9 @@
 //    (the values of an empty record; what the runtime shows at end of file).
 //  - Values: C a text of the field's width (put pads or cuts); N a number (put rounds to the
 //    field's decimals, half away from zero on the decimal value: 0.945 into N(10,2) is 0.95; a
-//    number too wide for the field is refused); D a date (YYYYMMDD, blanks for the empty date);
-//    L a logical (T/F; '?' and blanks read as false); M a text kept in the DBT.
+//    number too wide for the field is refused; read as numericField() reads it); D a date
+//    (YYYYMMDD, blanks for the empty date); L a logical (T/F; '?' and blanks read as false); M a
+//    text kept in the DBT.
 //  - Shared mode: the back office appends and rewrites records while we read. recordCount()
 //    re-reads the header; when its record count or date changed, cached blocks are dropped.
 //    Only records the file really holds are counted, whatever the header says.
@@ -40,6 +41,14 @@ namespace plat::table {
 
 class BlockCache;
 class DbtFile;
+
+// A numeric field's bytes as the runtime reads them: blanks, an optional sign, digits with at
+// most one point, blanks. Anything else ("nan", "inf", "1e5", "*****", "12abc", "- 5") is 0.
+// Allocation-free; the result is the correctly rounded double of the decimal text.
+double numericField(const char* bytes, std::size_t width);
+inline double numericField(std::string_view bytes) {
+    return numericField(bytes.data(), bytes.size());
+}
 
 enum class OpenMode { Shared, Exclusive, ReadOnly };
 

@@ -3,70 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file/coding.h"
+#include "platform/file/file.h"
 #include "platform/table/dbfio.h"
 
 namespace plat::table {
 
-BlockCache::BlockCache(int fd, std::uint64_t fileSize) : fd_(fd) {
+BlockCache::BlockCache(int fd, std::uint64_t fileSize)
+    : fd_(fd),
+      map_(std::min<std::uint64_t>(kSlots, (fileSize / kBlock + 2 * kRun) / kRun * kRun) * 2) {
     const std::uint64_t blocks = fileSize / kBlock + 2 * kRun;
     const std::size_t slots =
         static_cast<std::size_t>(std::min<std::uint64_t>(kSlots, blocks / kRun * kRun));
     arena_.reset(new char[slots * kBlock]);
     slots_.resize(slots);
-    std::size_t size = 16;
-    shift_ = 60;
-    while (size < slots * 4) {
-        size *= 2;
-        --shift_;
-    }
-    table_.resize(size);
-}
-
-int BlockCache::find(std::uint64_t block) const {
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = home(block);; i = (i + 1) & mask) {
-        const Entry& e = table_[i];
-        if (e.block == block) {
-            // The slot must still hold the block; anything else is read again from the file.
-            return slots_[static_cast<std::size_t>(e.slot)].block == block ? e.slot : -1;
-        }
-        if (e.block == UINT64_MAX) return -1;
-    }
-}
-
-void BlockCache::insert(std::uint64_t block, int slot) {
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = home(block);; i = (i + 1) & mask) {
-        Entry& e = table_[i];
-        if (e.block == block || e.block == UINT64_MAX) {
-            e = {block, slot};
-            return;
-        }
-    }
-}
-
-void BlockCache::erase(std::uint64_t block) {
-    const std::size_t mask = table_.size() - 1;
-    std::size_t i = home(block);
-    while (table_[i].block != block) {
-        if (table_[i].block == UINT64_MAX) return;
-        i = (i + 1) & mask;
-    }
-    // Backward shift: move later entries of the probe run into the hole.
-    for (std::size_t j = (i + 1) & mask; table_[j].block != UINT64_MAX; j = (j + 1) & mask) {
-        const std::size_t h = home(table_[j].block);
-        const bool movable = (j > i) ? (h <= i || h > j) : (h <= i && h > j);
-        if (movable) {
-            table_[i] = table_[j];
-            i = j;
-        }
-    }
-    table_[i] = Entry{};
 }
 
 void BlockCache::clear() {
     for (Slot& s : slots_) s = Slot{};
-    for (Entry& e : table_) e = Entry{};
+    map_.clear();
     next_ = 0;
     lastRunEnd_ = UINT64_MAX;
     hotBlock_ = UINT64_MAX;
@@ -76,7 +31,7 @@ void BlockCache::clear() {
 void BlockCache::drop(int slot) {
     Slot& s = slots_[static_cast<std::size_t>(slot)];
     if (s.block == UINT64_MAX) return;
-    if (find(s.block) == slot) erase(s.block);
+    if (find(s.block) == slot) map_.erase(s.block);
     if (hotSlot_ == slot) {
         hotSlot_ = -1;
         hotBlock_ = UINT64_MAX;
@@ -104,7 +59,7 @@ int BlockCache::slotFor(std::uint64_t block, bool walk) {
         drop(first + static_cast<int>(i));
         if (const int held = find(start + i); held >= 0) drop(held);
     }
-    const std::int64_t got = io::readAt(fd_, data(first), run * kBlock, start * kBlock);
+    const std::int64_t got = file::readAt(fd_, data(first), run * kBlock, start * kBlock);
     if (got < 0) return -1;
     for (std::size_t i = 0; i < run; ++i) {
         const std::int64_t rest = got - static_cast<std::int64_t>(i * kBlock);
@@ -113,7 +68,7 @@ int BlockCache::slotFor(std::uint64_t block, bool walk) {
         Slot& s = slots_[static_cast<std::size_t>(slot)];
         s.block = start + i;
         s.valid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rest, 0, kBlock));
-        insert(s.block, slot);
+        map_.put(s.block, slot);
     }
     next_ += run;
     if (run > 1 || lastRunEnd_ == UINT64_MAX) lastRunEnd_ = start + run;

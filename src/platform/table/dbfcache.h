@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/file/hashtable.h"
+
 namespace plat::table {
 
 class BlockCache {
@@ -70,20 +72,12 @@ class BlockCache {
     int fd_;
     std::unique_ptr<char[]> arena_;
     std::vector<Slot> slots_;
-    // Block -> slot, open addressing with linear probing: no allocation per block, and a probe
-    // costs a multiply and a compare or two (a scan looks a block up per record).
-    struct Entry {
-        std::uint64_t block = UINT64_MAX;
-        int slot = -1;
-    };
-    int find(std::uint64_t block) const;
-    void insert(std::uint64_t block, int slot);
-    void erase(std::uint64_t block);
-    std::size_t home(std::uint64_t block) const {
-        return static_cast<std::size_t>((block * 0x9E3779B97F4A7C15ull) >> shift_);
+    // Block -> slot; a slot taken over by another block since is read again from the file.
+    int find(std::uint64_t block) const {
+        const int slot = map_.find(block);
+        return slot >= 0 && slots_[static_cast<std::size_t>(slot)].block == block ? slot : -1;
     }
-    std::vector<Entry> table_;
-    int shift_ = 64;
+    file::SlotMap<std::uint64_t, UINT64_MAX> map_;
     std::size_t next_ = 0;                   // next ring position to fill
     std::uint64_t lastRunEnd_ = UINT64_MAX;  // block after the last run read
     std::uint64_t hotBlock_ = UINT64_MAX;

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "platform/error/error.h"
+#include "platform/file/coding.h"
+#include "platform/file/file.h"
 #include "platform/table/dbfio.h"
 
 namespace plat::table {
@@ -43,7 +45,7 @@ std::unique_ptr<DbtFile> DbtFile::open(const std::filesystem::path& path, bool w
 
 std::string DbtFile::emptyImage() {
     std::string image(kBlockSize, '\0');
-    io::putLe32(reinterpret_cast<unsigned char*>(image.data()), 1);
+    file::encodeFixed32(reinterpret_cast<unsigned char*>(image.data()), 1);
     image[16] = 0x03;  // dBASE III
     return image;
 }
@@ -64,11 +66,11 @@ std::uint64_t DbtFile::fileSize() const {
 
 std::uint32_t DbtFile::nextFree() const {
     unsigned char head[4];
-    if (io::readAt(fd_, head, 4, 0) != 4) fail(gencode::kRead, "Memodatei nicht lesbar", errno);
+    if (file::readAt(fd_, head, 4, 0) != 4) fail(gencode::kRead, "Memodatei nicht lesbar", errno);
     // The header may lag behind a writer that appended without updating it: never hand out a
     // block that already holds data.
     const std::uint64_t byEnd = (fileSize() + kBlockSize - 1) / kBlockSize;
-    const std::uint64_t next = std::max<std::uint64_t>({io::le32(head), byEnd, 1});
+    const std::uint64_t next = std::max<std::uint64_t>({file::decodeFixed32(head), byEnd, 1});
     if (next > 0xFFFFFFFFu) fail(gencode::kCorrupt, "Memodatei beschädigt");
     return static_cast<std::uint32_t>(next);
 }
@@ -81,7 +83,7 @@ std::string DbtFile::read(std::uint32_t block) const {
     std::string text;
     char chunk[4096];
     while (at < size) {
-        const std::int64_t n = io::readAt(fd_, chunk, sizeof chunk, at);
+        const std::int64_t n = file::readAt(fd_, chunk, sizeof chunk, at);
         if (n < 0) fail(gencode::kRead, "Memodatei nicht lesbar", errno);
         if (n == 0) break;
         const void* end = std::memchr(chunk, kEnd, static_cast<std::size_t>(n));
@@ -114,14 +116,14 @@ std::uint32_t DbtFile::write(std::string_view text, std::uint32_t oldBlock) {
     std::memcpy(image.data(), text.data(), text.size());
     image[text.size()] = kEnd;
     image[text.size() + 1] = kEnd;
-    if (!io::writeAt(fd_, image.data(), image.size(),
-                     static_cast<std::uint64_t>(block) * kBlockSize)) {
+    if (!file::writeAt(fd_, image.data(), image.size(),
+                       static_cast<std::uint64_t>(block) * kBlockSize)) {
         fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
     }
     if (append) {
         unsigned char head[4];
-        io::putLe32(head, static_cast<std::uint32_t>(block + needed));
-        if (!io::writeAt(fd_, head, 4, 0))
+        file::encodeFixed32(head, static_cast<std::uint32_t>(block + needed));
+        if (!file::writeAt(fd_, head, 4, 0))
             fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
     }
     return block;
@@ -130,8 +132,8 @@ std::uint32_t DbtFile::write(std::string_view text, std::uint32_t oldBlock) {
 void DbtFile::zap() {
     if (!writable_) fail(gencode::kWrite, "Memodatei ist schreibgeschützt geöffnet");
     unsigned char head[4];
-    io::putLe32(head, 1);
-    if (!io::writeAt(fd_, head, 4, 0) || ::ftruncate(fd_, kBlockSize) != 0) {
+    file::encodeFixed32(head, 1);
+    if (!file::writeAt(fd_, head, 4, 0) || ::ftruncate(fd_, kBlockSize) != 0) {
         fail(gencode::kWrite, "Schreibfehler in der Memodatei", errno);
     }
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,183 +15,20 @@
 #include <vector>
 
 #include "platform/error/error.h"
+#include "platform/file/file.h"
+#include "platform/table/ntxbuild.h"
+#include "platform/table/ntxcache.h"
+#include "platform/table/ntxformat.h"
 
+// The cursor over the tree and the changes to it. The file layout and its checks are in
+// ntxformat, the page cache in ntxcache, the bulk build in ntxbuild.
 namespace plat::table {
+
+using namespace ntx;
 
 namespace {
 
-// On-disk layout. Header page (offset 0):
-//   0 u16 signature (6; 7 is read too)   2 u16 version (bumped on every change)
-//   4 u32 root page offset               8 u32 free page list head (0: none)
-//  12 u16 item size (key size + 8)      14 u16 key size
-//  16 u16 key decimals                  18 u16 max items per page
-//  20 u16 half page                     22 char[256] key expression, NUL-terminated
-// 278 u8  unique flag                   the rest zero.
-// Every other page: u16 item count, u16 offsets[max + 1] of the item slots within the page, then
-// the slots. An item is {u32 left child page offset, u32 record number, key}. Item `count` holds
-// only the rightmost child. All child offsets of a leaf are 0. Entries live in inner pages too:
-// the in-order walk is child 0, item 0, child 1, item 1, ..., child count.
-constexpr std::uint32_t kPage = 1024;
-constexpr int kMaxDepth = 32;
-// Page cache: inner pages are few and hot, leaves many and cold. Leaves may take all free slots
-// but only kLeafSlots once the cache is full, so random seeks keep the inner levels cached.
-constexpr std::size_t kCacheSlots = 1536;
-constexpr std::size_t kLeafSlots = 1024;
-constexpr std::size_t kMaxSlotItems = 128;  // max items + 1 never exceeds 1022 / 11
 constexpr std::size_t kMaxCountMemo = 200000;
-// Read-ahead of a walk in page order: pages per read, and how far past the last miss the next
-// one may lie (an inner page sits between the leaves of two neighbours).
-constexpr std::uint32_t kAhead = 64;
-constexpr std::uint32_t kAheadGap = 4;
-constexpr std::uint16_t kSignature = 6;
-constexpr std::size_t kHeaderCompare = 512;
-
-std::uint16_t rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t rd32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void wr16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void wr32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// The most items a page holds for a key size: count, max + 1 offsets and max + 1 slots fit in a
-// page, kept even so that a split leaves two halves of equal size.
-int maxItemsFor(int keySize) {
-    int m = static_cast<int>((kPage - 2) / static_cast<std::uint32_t>(keySize + 10)) - 1;
-    if (m % 2 != 0) --m;
-    return m;
-}
-
-// Thrown inside the module, turned into raiseError at the public boundary.
-struct Damage {
-    std::string detail;
-};
-struct IoFailure {
-    int gen;
-    int err;
-    std::string detail;
-};
-
-[[noreturn]] void damaged(std::string detail) { throw Damage{std::move(detail)}; }
-
-ErrorAction reportError(const std::filesystem::path& path, int gen, int err,
-                        const std::string& detail, const char* op, bool retry) {
-    ErrorInfo info;
-    info.subsystem = "DBFNTX";
-    info.genCode = gen;
-    info.osCode = err;
-    switch (gen) {
-        case gencode::kCorrupt:
-            info.description = "Indexdatei beschädigt";
-            break;
-        case gencode::kOpen:
-            info.description = "Indexdatei kann nicht geöffnet werden";
-            break;
-        case gencode::kCreate:
-            info.description = "Indexdatei kann nicht erstellt werden";
-            break;
-        case gencode::kArgument:
-            info.description = "Ungültige Indexbeschreibung";
-            break;
-        case gencode::kWrite:
-            info.description = "Fehler beim Schreiben der Indexdatei";
-            break;
-        default:
-            info.description = "Fehler beim Lesen der Indexdatei";
-            break;
-    }
-    if (!detail.empty()) info.description += " (" + detail + ")";
-    info.filename = path.string();
-    info.operation = op;
-    info.canRetry = retry;
-    info.canIgnore = true;
-    return raiseError(info);
-}
-
-// memcmp order of n bytes, eight at a time: keys are short, and a call to memcmp per key costs
-// more than the compare (the walk checks the order of every page it reads).
-inline int compareKeys(const void* pa, const void* pb, std::size_t n) {
-    const auto* a = static_cast<const std::uint8_t*>(pa);
-    const auto* b = static_cast<const std::uint8_t*>(pb);
-    for (; n >= 8; n -= 8, a += 8, b += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
-    }
-    for (; n > 0; --n, ++a, ++b)
-        if (*a != *b) return *a < *b ? -1 : 1;
-    return 0;
-}
-
-int compareBytes(std::string_view a, std::string_view b) {
-    const int c = compareKeys(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0) return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-// Page offset -> cache slot, open addressing with linear probing: a lookup is a multiply and a
-// compare or two with no node to chase (a seek looks up a page on every level).
-class PageMap {
-  public:
-    explicit PageMap(std::size_t capacity) {
-        std::size_t size = 16;
-        shift_ = 60;
-        while (size < capacity * 2) {
-            size *= 2;
-            --shift_;
-        }
-        table_.resize(size);
-    }
-    int find(std::uint32_t off) const {
-        for (std::size_t i = home(off);; i = (i + 1) & mask()) {
-            if (table_[i].off == off) return table_[i].slot;
-            if (table_[i].off == 0) return -1;
-        }
-    }
-    void put(std::uint32_t off, int slot) {
-        for (std::size_t i = home(off);; i = (i + 1) & mask()) {
-            if (table_[i].off == off || table_[i].off == 0) {
-                table_[i] = {off, slot};
-                return;
-            }
-        }
-    }
-    void erase(std::uint32_t off) {
-        std::size_t i = home(off);
-        while (table_[i].off != off) {
-            if (table_[i].off == 0) return;
-            i = (i + 1) & mask();
-        }
-        // Backward shift: later entries of the probe run move into the hole.
-        for (std::size_t j = (i + 1) & mask(); table_[j].off != 0; j = (j + 1) & mask()) {
-            const std::size_t h = home(table_[j].off);
-            if ((j > i) ? (h <= i || h > j) : (h <= i && h > j)) {
-                table_[i] = table_[j];
-                i = j;
-            }
-        }
-        table_[i] = Entry{};
-    }
-    void clear() { std::fill(table_.begin(), table_.end(), Entry{}); }
-
-  private:
-    struct Entry {
-        std::uint32_t off = 0;  // 0: empty (the header page is never cached)
-        int slot = -1;
-    };
-    std::size_t mask() const { return table_.size() - 1; }
-    std::size_t home(std::uint32_t off) const {
-        return static_cast<std::size_t>((off / kPage * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    std::vector<Entry> table_;
-    int shift_ = 60;
-};
 
 // STR(value, width, dec): rounded half away from zero on the shortest decimal form of the value
 // (so 0.945 gives "0.95" as the runtime shows it), right-aligned, '*'s when it does not fit.
@@ -279,55 +115,17 @@ std::string ntxNumericKey(double value, int width, int dec) {
     }
     return s;
 }
-
 class NtxFile::Impl {
   public:
-    struct Header {
-        std::uint16_t signature = kSignature;
-        std::uint16_t version = 0;
-        std::uint32_t root = 0;
-        std::uint32_t freeList = 0;
-        std::uint16_t itemSize = 0;
-        std::uint16_t keySize = 0;
-        std::uint16_t keyDec = 0;
-        std::uint16_t maxItem = 0;
-        std::uint16_t halfPage = 0;
-        std::string keyExpr;
-        bool unique = false;
-    };
-
-    struct Slot {
-        std::uint32_t off = 0;  // 0: free
-        bool dirty = false;
-        int prev = -1;  // neighbours in its LRU list, most recent first
-        int next = -1;
-        std::uint16_t count = 0;
-        bool leaf = true;
-        bool checked = false;  // keys checked against the separators of the parent
-        std::array<std::uint16_t, kMaxSlotItems> offs{};
-        std::array<std::uint8_t, kPage> data{};
-    };
+    using Slot = PageSlot;
 
     struct Frame {
         std::uint32_t page;
         int idx;  // top frame: the current entry; below: the child slot the path goes through
     };
 
-    // A page taken apart for changes.
-    struct Item {
-        std::uint32_t child = 0;
-        std::uint32_t recno = 0;
-        std::string key;
-    };
-    struct Node {
-        std::vector<Item> items;
-        std::uint32_t right = 0;
-    };
-
     Impl(std::filesystem::path path, Mode mode, int fd)
-        : path_(std::move(path)), mode_(mode), fd_(fd) {
-        slots_.reserve(kCacheSlots);  // grows on demand, never moves
-    }
+        : path_(std::move(path)), mode_(mode), fd_(fd), cache_(fd) {}
     ~Impl() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -362,65 +160,17 @@ class NtxFile::Impl {
     // ---- file and header ---------------------------------------------------------------------
 
     void readExact(std::uint8_t* buf, std::size_t n, std::uint64_t off) const {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(fd_, buf + done, n - done, static_cast<off_t>(off + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw IoFailure{gencode::kRead, errno, "Seite " + std::to_string(off)};
-            }
-            if (r == 0) damaged("Datei zu kurz bei Offset " + std::to_string(off + done));
-            done += static_cast<std::size_t>(r);
-        }
+        ntx::readExact(fd_, buf, n, off);
     }
-
     void writeExact(const std::uint8_t* buf, std::size_t n, std::uint64_t off) {
-        aheadPages_ = 0;  // what was read ahead may be older than what we write
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::pwrite(fd_, buf + done, n - done, static_cast<off_t>(off + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw IoFailure{gencode::kWrite, errno, "Seite " + std::to_string(off)};
-            }
-            done += static_cast<std::size_t>(r);
-        }
+        cache_.dropReadAhead();  // what was read ahead may be older than what we write
+        ntx::writeExact(fd_, buf, n, off);
     }
 
     std::uint64_t diskSize() const {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) throw IoFailure{gencode::kRead, errno, "fstat"};
         return static_cast<std::uint64_t>(st.st_size);
-    }
-
-    static Header parseHeader(const std::uint8_t* h, std::uint64_t fileSize) {
-        Header hd;
-        hd.signature = rd16(h);
-        hd.version = rd16(h + 2);
-        hd.root = rd32(h + 4);
-        hd.freeList = rd32(h + 8);
-        hd.itemSize = rd16(h + 12);
-        hd.keySize = rd16(h + 14);
-        hd.keyDec = rd16(h + 16);
-        hd.maxItem = rd16(h + 18);
-        hd.halfPage = rd16(h + 20);
-        const char* expr = reinterpret_cast<const char*>(h + 22);
-        hd.keyExpr.assign(expr, strnlen(expr, 256));
-        hd.unique = h[278] != 0;
-        if (hd.signature != 6 && hd.signature != 7)
-            damaged("Kennung " + std::to_string(hd.signature));
-        if (hd.keySize == 0 || hd.keySize > 256)
-            damaged("Schlüssellänge " + std::to_string(hd.keySize));
-        if (hd.itemSize != hd.keySize + 8) damaged("Eintragslänge " + std::to_string(hd.itemSize));
-        if (hd.keyDec > hd.keySize) damaged("Dezimalstellen " + std::to_string(hd.keyDec));
-        const std::uint32_t room = 2u * (hd.maxItem + 2u) + (hd.maxItem + 1u) * hd.itemSize;
-        if (hd.maxItem < 2 || room > kPage)
-            damaged("Einträge je Seite " + std::to_string(hd.maxItem));
-        if (hd.halfPage == 0 || hd.halfPage > hd.maxItem)
-            damaged("halbe Seite " + std::to_string(hd.halfPage));
-        if (hd.root == 0 || hd.root % kPage != 0 || hd.root >= fileSize)
-            damaged("Wurzelseite " + std::to_string(hd.root));
-        return hd;
     }
 
     void loadHeader() {
@@ -443,7 +193,7 @@ class NtxFile::Impl {
 
     // Shared: drop everything cached when another process changed the file.
     void refresh() {
-        if (mode_ == Mode::Exclusive || dirtyCount_ > 0 || changed_ || headerDirty_) return;
+        if (mode_ == Mode::Exclusive || cache_.dirtyCount() > 0 || changed_ || headerDirty_) return;
         // Writers bump the version in the header with every change: one read tells.
         std::array<std::uint8_t, kHeaderCompare> h{};
         readExact(h.data(), kHeaderCompare, 0);
@@ -461,26 +211,18 @@ class NtxFile::Impl {
     void writeHeader() {
         std::array<std::uint8_t, kPage> h{};
         readExact(h.data(), kPage, 0);  // keeps whatever follows the fields we know
-        wr16(h.data(), hdr_.signature);
-        wr16(h.data() + 2, hdr_.version);
-        wr32(h.data() + 4, hdr_.root);
-        wr32(h.data() + 8, hdr_.freeList);
+        encodeFixed16(h.data(), hdr_.signature);
+        encodeFixed16(h.data() + 2, hdr_.version);
+        encodeFixed32(h.data() + 4, hdr_.root);
+        encodeFixed32(h.data() + 8, hdr_.freeList);
         writeExact(h.data(), kPage, 0);
         std::memcpy(headerBytes_.data(), h.data(), kHeaderCompare);
     }
-
-    // ---- page cache --------------------------------------------------------------------------
+    // ---- pages -------------------------------------------------------------------------------
 
     // REQUIRES: no changes pending.
     void dropCache() {
-        slots_.clear();
-        map_.clear();
-        free_.clear();
-        lru_[0] = lru_[1] = List{};
-        dirtyCount_ = 0;
-        hint_ = nullptr;
-        aheadPages_ = 0;
-        lastMiss_ = 0;
+        cache_.clear();
         countMemo_.clear();
         total_.reset();
     }
@@ -499,173 +241,43 @@ class NtxFile::Impl {
 
     // Parses and checks a page image in s.data.
     void parse(Slot& s) {
-        const std::uint8_t* d = s.data.data();
-        const std::uint16_t count = rd16(d);
-        if (count > hdr_.maxItem)
-            damaged("Seite " + std::to_string(s.off) + ": " + std::to_string(count) + " Einträge");
-        const std::uint32_t base = 2u * (hdr_.maxItem + 2u);
-        std::bitset<kPage> seen;
-        bool anyChild = false;
-        for (int i = 0; i <= count; ++i) {
-            const std::uint16_t o = rd16(d + 2 + 2 * i);
-            if (o < base || o + hdr_.itemSize > kPage || seen[o])
-                damaged("Seite " + std::to_string(s.off) + ": Eintragsverweis " +
-                        std::to_string(o));
-            seen[o] = true;
-            s.offs[static_cast<std::size_t>(i)] = o;
-            const std::uint32_t child = rd32(d + o);
-            if (child != 0) {
-                checkPageOffset(child);
-                if (child == s.off)
-                    damaged("Seite " + std::to_string(s.off) + " verweist auf sich selbst");
-                anyChild = true;
-            }
-        }
-        for (int i = 0; i + 1 < count; ++i) {
-            if (compareKeys(d + s.offs[static_cast<std::size_t>(i)] + 8,
-                            d + s.offs[static_cast<std::size_t>(i) + 1] + 8, hdr_.keySize) > 0)
-                damaged("Seite " + std::to_string(s.off) + ": Reihenfolge");
-        }
-        s.count = count;
-        s.leaf = !anyChild;
-    }
-
-    // ---- LRU lists: [0] leaves, [1] inner pages ----
-
-    struct List {
-        int head = -1;
-        int tail = -1;
-        std::size_t size = 0;
-    };
-
-    int indexOf(const Slot& s) const { return static_cast<int>(&s - slots_.data()); }
-
-    void link(Slot& s) {
-        List& l = lru_[s.leaf ? 0 : 1];
-        const int i = indexOf(s);
-        s.prev = -1;
-        s.next = l.head;
-        if (l.head >= 0) slots_[static_cast<std::size_t>(l.head)].prev = i;
-        l.head = i;
-        if (l.tail < 0) l.tail = i;
-        ++l.size;
-    }
-
-    void unlink(Slot& s) {
-        List& l = lru_[s.leaf ? 0 : 1];
-        if (s.prev >= 0)
-            slots_[static_cast<std::size_t>(s.prev)].next = s.next;
-        else
-            l.head = s.next;
-        if (s.next >= 0)
-            slots_[static_cast<std::size_t>(s.next)].prev = s.prev;
-        else
-            l.tail = s.prev;
-        s.prev = s.next = -1;
-        --l.size;
-    }
-
-    void touch(Slot& s) {
-        if (lru_[s.leaf ? 0 : 1].head == indexOf(s)) return;
-        unlink(s);
-        link(s);
-    }
-
-    // Reads page `off` into `buf`. A walk in page order (a miss just after the last one: a
-    // bulk-built index lays its leaves out one after another) reads kAhead pages with one pread
-    // and serves the following misses from them.
-    void readPage(std::uint8_t* buf, std::uint32_t off) {
-        const std::uint32_t last = lastMiss_;
-        lastMiss_ = off;
-        if (off >= aheadOff_ && off - aheadOff_ < aheadPages_ * kPage) {
-            std::memcpy(buf, ahead_.data() + (off - aheadOff_), kPage);
-            return;
-        }
-        if (last == 0 || off <= last || off - last > kAheadGap * kPage || off + kPage > end_) {
-            readExact(buf, kPage, off);
-            return;
-        }
-        const std::uint64_t want = std::min<std::uint64_t>(kAhead, (end_ - off) / kPage) * kPage;
-        if (ahead_.empty()) ahead_.resize(kAhead * kPage);
-        aheadPages_ = 0;
-        std::size_t done = 0;
-        while (done < want) {
-            const ssize_t r =
-                ::pread(fd_, ahead_.data() + done, want - done, static_cast<off_t>(off + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw IoFailure{gencode::kRead, errno, "Seite " + std::to_string(off)};
-            }
-            if (r == 0) break;
-            done += static_cast<std::size_t>(r);
-        }
-        if (done < kPage) damaged("Datei zu kurz bei Offset " + std::to_string(off + done));
-        aheadOff_ = off;
-        aheadPages_ = static_cast<std::uint32_t>(done / kPage);
-        std::memcpy(buf, ahead_.data(), kPage);
-    }
-
-    // A slot to fill, not linked and not mapped.
-    Slot& victim() {
-        if (!free_.empty()) {
-            Slot& s = slots_[static_cast<std::size_t>(free_.back())];
-            free_.pop_back();
-            return s;
-        }
-        if (slots_.size() < kCacheSlots) return slots_.emplace_back();
-        const int which = (lru_[0].size >= kLeafSlots || lru_[1].size == 0) ? 0 : 1;
-        Slot& s = slots_[static_cast<std::size_t>(lru_[which].tail)];
-        if (s.dirty) {
-            writeExact(s.data.data(), kPage, s.off);
-            s.dirty = false;
-            --dirtyCount_;
-        }
-        unlink(s);
-        map_.erase(s.off);
-        if (hint_ == &s) hint_ = nullptr;
-        s.off = 0;
-        return s;
+        const PageShape shape = parsePage(s.data.data(), s.off, hdr_, s.offs.data());
+        if (shape.maxChild != 0) checkPageOffset(shape.maxChild);
+        s.count = shape.count;
+        s.leaf = shape.leaf;
     }
 
     const Slot& page(std::uint32_t off) { return pageMut(off); }
 
     Slot& pageMut(std::uint32_t off) {
-        if (hint_ != nullptr && hint_->off == off) [[likely]]
-            return *hint_;
+        if (cache_.hint != nullptr && cache_.hint->off == off) [[likely]]
+            return *cache_.hint;
         return pageLookup(off);
     }
 
     [[gnu::noinline]] Slot& pageLookup(std::uint32_t off) {
-        if (const int i = map_.find(off); i >= 0) {
-            Slot& s = slots_[static_cast<std::size_t>(i)];
-            touch(s);
-            hint_ = &s;
-            return s;
-        }
+        if (Slot* s = cache_.find(off)) return *s;
         checkPageOffset(off);
-        Slot& s = victim();
+        Slot& s = cache_.claim();
         s.dirty = false;
         s.checked = false;
         try {
-            readPage(s.data.data(), off);
+            cache_.read(s.data.data(), off, end_);
             s.off = off;
             parse(s);
         } catch (...) {
-            s.off = 0;
-            free_.push_back(indexOf(s));
+            cache_.abandon(s);
             throw;
         }
-        link(s);
-        map_.put(off, indexOf(s));
-        hint_ = &s;
+        cache_.add(s);
         return s;
     }
 
     std::uint32_t child(const Slot& s, int i) const {
-        return rd32(s.data.data() + s.offs[static_cast<std::size_t>(i)]);
+        return decodeFixed32(s.data.data() + s.offs[static_cast<std::size_t>(i)]);
     }
     std::uint32_t recnoAt(const Slot& s, int i) const {
-        return rd32(s.data.data() + s.offs[static_cast<std::size_t>(i)] + 4);
+        return decodeFixed32(s.data.data() + s.offs[static_cast<std::size_t>(i)] + 4);
     }
     std::string_view keyAt(const Slot& s, int i) const {
         return {
@@ -686,43 +298,27 @@ class NtxFile::Impl {
         return n;
     }
 
-    // Writes a node into a page image: slots in order, offsets for every slot.
-    void encodeInto(std::uint8_t* d, const Node& n) const {
-        std::memset(d, 0, kPage);
-        const std::uint32_t base = 2u * (hdr_.maxItem + 2u);
-        wr16(d, static_cast<std::uint32_t>(n.items.size()));
-        for (std::uint32_t i = 0; i <= hdr_.maxItem; ++i)
-            wr16(d + 2 + 2 * i, base + i * hdr_.itemSize);
-        for (std::size_t i = 0; i < n.items.size(); ++i) {
-            std::uint8_t* p = d + base + i * hdr_.itemSize;
-            wr32(p, n.items[i].child);
-            wr32(p + 4, n.items[i].recno);
-            std::memcpy(p + 8, n.items[i].key.data(), hdr_.keySize);
-        }
-        wr32(d + base + n.items.size() * hdr_.itemSize, n.right);
-    }
-
     void store(std::uint32_t off, const Node& n) {
-        aheadPages_ = 0;
-        Slot* s = nullptr;
-        if (const int i = map_.find(off); i >= 0) {
-            s = &slots_[static_cast<std::size_t>(i)];
-            unlink(*s);
+        cache_.dropReadAhead();
+        Slot* s = cache_.find(off);
+        const bool cached = s != nullptr;
+        if (cached) {
+            cache_.unlist(*s);
         } else {
-            s = &victim();
+            s = &cache_.claim();
             s->dirty = false;
             s->off = off;
-            map_.put(off, indexOf(*s));
         }
-        encodeInto(s->data.data(), n);
+        encodePage(s->data.data(), n, hdr_);
         s->checked = false;
         parse(*s);
-        link(*s);
-        if (!s->dirty) {
-            s->dirty = true;
-            ++dirtyCount_;
+        if (cached) {
+            cache_.relist(*s);
+        } else {
+            cache_.add(*s);
         }
-        hint_ = s;
+        cache_.markDirty(*s);
+        cache_.hint = s;
         changed_ = true;
     }
 
@@ -858,7 +454,7 @@ class NtxFile::Impl {
     bool stepInLeaf() {
         if (eof_ || stack_.empty()) return false;
         Frame& f = stack_.back();
-        const Slot* s = hint_;
+        const Slot* s = cache_.hint;
         if (s == nullptr || s->off != f.page || !s->leaf || f.idx + 1 >= s->count) return false;
         ++f.idx;
         setKey(keyAt(*s, f.idx));
@@ -1238,17 +834,7 @@ class NtxFile::Impl {
     // the offset of the next one in its first four bytes, the header the first. We never take
     // pages from that list (a damaged list could hand out a live page); the back office does.
     void freePage(std::uint32_t off) {
-        aheadPages_ = 0;
-        if (const int i = map_.find(off); i >= 0) {
-            Slot& s = slots_[static_cast<std::size_t>(i)];
-            unlink(s);
-            map_.erase(off);
-            if (s.dirty) --dirtyCount_;
-            s.dirty = false;
-            s.off = 0;
-            if (hint_ == &s) hint_ = nullptr;
-            free_.push_back(indexOf(s));
-        }
+        cache_.forget(off);
         freed_.emplace_back(off, hdr_.freeList);
         hdr_.freeList = off;
         headerDirty_ = true;
@@ -1256,20 +842,11 @@ class NtxFile::Impl {
 
     void flushAll() {
         if (mode_ == Mode::ReadOnly) return;
-        if (dirtyCount_ == 0 && !headerDirty_ && !changed_) return;
-        std::vector<Slot*> dirty;
-        for (Slot& s : slots_)
-            if (s.off != 0 && s.dirty) dirty.push_back(&s);
-        std::sort(dirty.begin(), dirty.end(),
-                  [](const Slot* a, const Slot* b) { return a->off < b->off; });
-        for (Slot* s : dirty) {
-            writeExact(s->data.data(), kPage, s->off);
-            s->dirty = false;
-        }
-        dirtyCount_ = 0;
+        if (cache_.dirtyCount() == 0 && !headerDirty_ && !changed_) return;
+        cache_.writeDirty();
         for (const auto& [off, nextFree] : freed_) {
             std::array<std::uint8_t, kPage> empty{};
-            wr32(empty.data(), nextFree);
+            encodeFixed32(empty.data(), nextFree);
             writeExact(empty.data(), kPage, off);
         }
         freed_.clear();
@@ -1281,7 +858,6 @@ class NtxFile::Impl {
         headerDirty_ = false;
         diskSize_ = std::max<std::uint64_t>(diskSize(), end_);
     }
-
     std::filesystem::path path_;
     Mode mode_;
     int fd_;
@@ -1292,17 +868,8 @@ class NtxFile::Impl {
     std::uint64_t end_ = 0;  // end of the page space, including pages not yet written
     std::uint64_t pageLimit_ = 0;
 
-    std::vector<Slot> slots_;
-    PageMap map_{kCacheSlots};
-    std::vector<int> free_;
+    PageCache cache_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
-    std::array<List, 2> lru_{};
-    Slot* hint_ = nullptr;
-    std::vector<std::uint8_t> ahead_;  // pages read ahead, allocated on the first walk
-    std::uint32_t aheadOff_ = 0;
-    std::uint32_t aheadPages_ = 0;
-    std::uint32_t lastMiss_ = 0;
-    int dirtyCount_ = 0;
     bool headerDirty_ = false;
     bool changed_ = false;
 
@@ -1362,119 +929,6 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         if (!retry) return nullptr;
     }
 }
-
-namespace {
-
-struct TempFile {
-    std::string name;
-    int fd = -1;
-    ~TempFile() {
-        if (fd >= 0) ::close(fd);
-        if (!name.empty()) ::unlink(name.c_str());
-    }
-};
-
-// Sequential page writer for the bulk load: pages are numbered in the order they are produced.
-class PageWriter {
-  public:
-    explicit PageWriter(int fd) : fd_(fd) { buf_.reserve(kBuf); }
-    std::uint32_t next() const {
-        return static_cast<std::uint32_t>(kPage * (1 + written_ + buf_.size() / kPage));
-    }
-    void add(const std::uint8_t* page) {
-        buf_.insert(buf_.end(), page, page + kPage);
-        if (buf_.size() >= kBuf) drain();
-    }
-    void drain() {
-        std::size_t done = 0;
-        while (done < buf_.size()) {
-            const ssize_t r = ::pwrite(fd_, buf_.data() + done, buf_.size() - done,
-                                       static_cast<off_t>(kPage * (1 + written_) + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw IoFailure{gencode::kCreate, errno, "Schreiben"};
-            }
-            done += static_cast<std::size_t>(r);
-        }
-        written_ += buf_.size() / kPage;
-        buf_.clear();
-    }
-
-  private:
-    static constexpr std::size_t kBuf = 256 * kPage;
-    int fd_;
-    std::vector<std::uint8_t> buf_;
-    std::uint64_t written_ = 0;
-};
-
-// One entry while building: the first 8 key bytes as a big-endian number (so most comparisons
-// are one integer compare), the record number, and where the rest of a longer key is kept.
-struct SortEntry {
-    std::uint64_t head;
-    std::uint32_t recno;
-    std::uint32_t tail;
-};
-
-struct BulkLoader {
-    const std::vector<SortEntry>& ents;  // in index order
-    const char* tails;                   // (keySize - 8) bytes per entry, for keys over 8 bytes
-    int keySize;
-    int maxItem;
-    PageWriter& out;
-
-    std::uint32_t base() const { return 2u * (static_cast<std::uint32_t>(maxItem) + 2u); }
-
-    // Largest number of entries a tree of the given height holds: (max + 1)^h - 1.
-    std::uint64_t capacity(int height) const {
-        std::uint64_t c = 0;
-        for (int h = 0; h < height; ++h)
-            c = c * (static_cast<std::uint64_t>(maxItem) + 1) + static_cast<std::uint64_t>(maxItem);
-        return c;
-    }
-
-    void putEntry(std::uint8_t* item, std::uint64_t i) const {
-        const SortEntry& e = ents[i];
-        wr32(item + 4, e.recno);
-        const std::size_t ks = static_cast<std::size_t>(keySize);
-        for (std::size_t b = 0; b < std::min<std::size_t>(ks, 8); ++b)
-            item[8 + b] = static_cast<std::uint8_t>(e.head >> (56 - 8 * b));
-        if (ks > 8)
-            std::memcpy(item + 16, tails + static_cast<std::size_t>(e.tail) * (ks - 8), ks - 8);
-    }
-
-    // Writes the subtree holding entries [lo, lo + n) with the given height; returns its page.
-    std::uint32_t build(std::uint64_t lo, std::uint64_t n, int height) {
-        std::array<std::uint8_t, kPage> page{};
-        const std::uint32_t itemSize = static_cast<std::uint32_t>(keySize) + 8;
-        for (int i = 0; i <= maxItem; ++i)
-            wr16(page.data() + 2 + 2 * i, base() + static_cast<std::uint32_t>(i) * itemSize);
-        auto item = [&](std::uint64_t slot) { return page.data() + base() + slot * itemSize; };
-        if (height == 1) {
-            wr16(page.data(), static_cast<std::uint32_t>(n));
-            for (std::uint64_t i = 0; i < n; ++i) putEntry(item(i), lo + i);
-        } else {
-            // Children: ceil((n + 1) / (sub + 1)), as even as possible, one entry between two.
-            const std::uint64_t sub = capacity(height - 1);
-            const std::uint64_t k = (n + 1 + sub) / (sub + 1);
-            const std::uint64_t inChildren = n - (k - 1);
-            std::uint64_t pos = lo;
-            wr16(page.data(), static_cast<std::uint32_t>(k - 1));
-            for (std::uint64_t c = 0; c < k; ++c) {
-                const std::uint64_t size = inChildren / k + (c < inChildren % k ? 1 : 0);
-                const std::uint32_t childPage = build(pos, size, height - 1);
-                pos += size;
-                wr32(item(c), childPage);
-                if (c + 1 < k) putEntry(item(c), pos++);
-            }
-        }
-        const std::uint32_t off = out.next();
-        out.add(page.data());
-        return off;
-    }
-};
-
-}  // namespace
-
 std::unique_ptr<NtxFile> NtxFile::create(
     const std::filesystem::path& path, const NtxSpec& spec,
     const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
@@ -1485,102 +939,10 @@ std::unique_ptr<NtxFile> NtxFile::create(
     if (spec.keySize < 1 || spec.keySize > 256 || spec.keyDec < 0 || spec.keyDec > spec.keySize)
         return fail(gencode::kArgument, 0, "Schlüssellänge " + std::to_string(spec.keySize));
     if (spec.keyExpr.size() > 255) return fail(gencode::kArgument, 0, "Schlüsselausdruck zu lang");
-    const std::size_t ks = static_cast<std::size_t>(spec.keySize);
-    const std::size_t tailSize = ks > 8 ? ks - 8 : 0;
-    const int maxItem = maxItemsFor(spec.keySize);
-
-    // Collect: keys blank-padded or cut to the key size.
-    std::vector<SortEntry> ents;
-    std::vector<char> tails;
-    ents.reserve(1 << 16);
-    {
-        std::string key;
-        std::uint32_t recno = 0;
-        while (next(key, recno)) {
-            key.resize(ks, ' ');
-            std::uint64_t h = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                h = h << 8 | (b < ks ? static_cast<unsigned char>(key[b]) : 0u);
-            if (tailSize > 0) tails.insert(tails.end(), key.begin() + 8, key.end());
-            ents.push_back(SortEntry{h, recno, static_cast<std::uint32_t>(ents.size())});
-        }
-    }
-    // Index order; equal keys in record order.
-    const char* td = tails.data();
-    std::sort(ents.begin(), ents.end(), [&](const SortEntry& a, const SortEntry& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (tailSize > 0) {
-            const int c = std::memcmp(td + static_cast<std::size_t>(a.tail) * tailSize,
-                                      td + static_cast<std::size_t>(b.tail) * tailSize, tailSize);
-            if (c != 0) return c < 0;
-        }
-        return a.recno < b.recno;
-    });
-    if (spec.unique) {
-        auto same = [&](const SortEntry& a, const SortEntry& b) {
-            return a.head == b.head &&
-                   (tailSize == 0 ||
-                    std::memcmp(td + static_cast<std::size_t>(a.tail) * tailSize,
-                                td + static_cast<std::size_t>(b.tail) * tailSize, tailSize) == 0);
-        };
-        ents.erase(std::unique(ents.begin(), ents.end(), same), ents.end());
-    }
-    const std::uint64_t count = ents.size();
-
-    TempFile tmp;
-    tmp.name = path.string() + ".XXXXXX";
-    std::vector<char> nameBuf(tmp.name.begin(), tmp.name.end());
-    nameBuf.push_back('\0');
-    tmp.fd = ::mkstemp(nameBuf.data());
-    if (tmp.fd < 0) {
-        tmp.name.clear();
-        return fail(gencode::kCreate, errno, "");
-    }
-    tmp.name.assign(nameBuf.data());
     try {
-        PageWriter out(tmp.fd);
-        BulkLoader loader{ents, tails.data(), spec.keySize, maxItem, out};
-        int height = 1;
-        while (loader.capacity(height) < count) ++height;
-        const std::uint32_t root = loader.build(0, count, height);
-        out.drain();
-
-        std::array<std::uint8_t, kPage> h{};
-        wr16(h.data(), kSignature);
-        wr16(h.data() + 2, 1);
-        wr32(h.data() + 4, root);
-        wr32(h.data() + 8, 0);
-        wr16(h.data() + 12, static_cast<std::uint32_t>(spec.keySize) + 8);
-        wr16(h.data() + 14, static_cast<std::uint32_t>(spec.keySize));
-        wr16(h.data() + 16, static_cast<std::uint32_t>(spec.keyDec));
-        wr16(h.data() + 18, static_cast<std::uint32_t>(maxItem));
-        wr16(h.data() + 20, static_cast<std::uint32_t>(maxItem / 2));
-        std::memcpy(h.data() + 22, spec.keyExpr.data(), spec.keyExpr.size());
-        h[278] = spec.unique ? 1 : 0;
-        if (::pwrite(tmp.fd, h.data(), kPage, 0) != static_cast<ssize_t>(kPage))
-            throw IoFailure{gencode::kCreate, errno, "Kopf"};
-        // mkstemp makes the file private; give it the usual permissions of a new file.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(tmp.fd, 0666 & ~mask) != 0 || ::fsync(tmp.fd) != 0)
-            throw IoFailure{gencode::kCreate, errno, "fsync"};
-        ::close(tmp.fd);
-        tmp.fd = -1;
-        if (::rename(tmp.name.c_str(), path.c_str()) != 0)
-            throw IoFailure{gencode::kCreate, errno, "rename"};
-        tmp.name.clear();
+        buildIndexFile(path, spec, next);
     } catch (const IoFailure& e) {
         return fail(e.gen, e.err, e.detail);
-    }
-    {
-        // Make the rename itself durable.
-        const std::filesystem::path dir =
-            path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
     }
     auto file = open(path, Mode::Exclusive);
     if (file) file->impl_->spec_.keyType = spec.keyType == 0 ? 'C' : spec.keyType;

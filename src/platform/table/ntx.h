@@ -3,7 +3,9 @@
 // Stands in for the NTX index half of the table engine. The files are the published NTX layout,
 // byte for byte, because the back office reads and writes the same files at the same time:
 // 1024-byte pages, a header page with the key expression, pages of items {left child, record
-// number, key bytes}, all numbers little-endian.
+// number, key bytes}, all numbers little-endian. Inside the module: ntxformat.h the layout and
+// its checks, ntxcache.h the page cache, ntxbuild.h the bulk build; ntx.cpp the cursor and the
+// changes.
 //
 // Contract:
 //  - Keys are byte strings already encoded by the caller (character keys as stored, dates as

@@ -37,6 +37,12 @@
 //  - Locks never wait (lock.h has the byte layout): DBRLOCK adds a record lock, RLOCK releases
 //    the others first, FLOCK locks the file, DBUNLOCK releases all.
 //  - Exclusive use: pack and zap refuse a shared table; ZEMART and FILPFAD are opened exclusive.
+//  - Numeric fields read as the runtime reads them: blanks, sign, digits, one point; any other
+//    text ("nan", "1e5", "***") is 0 (numericField() in dbf.h).
+//  - Loops over many records read fields typed, without building values: look the number up once
+//    (n = FIELDPOS("KDAT")), then currentArea().fieldNumber(n), fieldDate(n), fieldLogical(n),
+//    fieldText(n) (a view of the record bytes) and fieldDtos(n); a date range compares
+//    fieldDtos(n) (or orderKey() in a date order) with DTOS(limit) as bytes (workarea.h).
 //  - Names: EOF and BOF are macros in C, so they are DBEOF() and DBBOF() here.
 #pragma once
 

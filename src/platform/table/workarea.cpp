@@ -387,6 +387,24 @@ Value WorkArea::fieldGetChecked(int n) {
     return table_->get(fieldIndex(n, "FIELDGET"));  // reports the bad number
 }
 
+void WorkArea::badTypedField(int n, char type) const {
+    const int i = fieldIndex(n, "FIELDGET");  // reports an unused area or a bad number
+    const char* kind = type == 'N'   ? "kein numerisches Feld"
+                       : type == 'D' ? "kein Datumsfeld"
+                       : type == 'L' ? "kein logisches Feld"
+                                     : "kein Zeichenfeld";
+    fail(gencode::kArgument,
+         "Feld " + table_->fields()[static_cast<std::size_t>(i)].name + " ist " + kind, "FIELDGET");
+}
+
+std::string_view WorkArea::orderKey() {
+    requireUsed("ORDKEYVAL");
+    flushRecord();
+    if (eof_ || active_ == 0) return {};
+    sync();
+    return ntx().recno() == recno_ ? ntx().key() : std::string_view();
+}
+
 Value WorkArea::fieldGet(std::string_view name) {
     requireUsed("FIELDGET");
     const int i = table_->fieldIndex(name);

@@ -70,6 +70,37 @@ class WorkArea {
         return fieldGetChecked(n);
     }
     Value fieldGet(std::string_view name);
+    // Typed reads of the current record for loops over many records: no Value is built and
+    // nothing is allocated. Look the number up once with fieldPos(), then read by number. A bad
+    // number, or a field of another type, goes through raiseError. At end of file the fields
+    // read blank: 0, the empty date, false, blanks.
+    double fieldNumber(int n) {  // N, read as numericField() reads it
+        const FieldInfo& f = typedField(n, 'N');
+        return numericField(table_->buffer() + f.offset, static_cast<std::size_t>(f.width));
+    }
+    Date fieldDate(int n) {  // D
+        return Date::fromDtos({table_->buffer() + typedField(n, 'D').offset, 8});
+    }
+    bool fieldLogical(int n) {  // L: T, t, Y, y are true
+        const char c = table_->buffer()[typedField(n, 'L').offset];
+        return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    }
+    // C: the record's bytes, valid until the record moves or is written to.
+    std::string_view fieldText(int n) {
+        const FieldInfo& f = typedField(n, 'C');
+        return {table_->buffer() + f.offset, static_cast<std::size_t>(f.width)};
+    }
+    // D: its DTOS text, the record's bytes when they hold a valid date, else 8 blanks (as a
+    // date index keys it), so a date range is checked by comparing bytes with DTOS(limit).
+    // Valid until the record moves or is written to.
+    std::string_view fieldDtos(int n) {
+        const std::string_view s(table_->buffer() + typedField(n, 'D').offset, 8);
+        return validDtos(s) ? s : std::string_view("        ", 8);
+    }
+    // The controlling order's key of the current record as the index holds it (DTOS text for a
+    // date index); empty in record order, at end of file and when the order lacks the record.
+    // Valid until the cursor moves.
+    std::string_view orderKey();
     void fieldPut(int n, const Value& value);
     void fieldPut(std::string_view name, const Value& value);
 
@@ -142,6 +173,25 @@ class WorkArea {
     std::string seekKey(Order& order, const Value& key);
     void rebuildOrders();
     int fieldIndex(int n, const char* op) const;
+    const FieldInfo& typedField(int n, char type) const {
+        if (table_ && n >= 1 && static_cast<std::size_t>(n) <= table_->fields().size()) [[likely]] {
+            const FieldInfo& f = table_->fields()[static_cast<std::size_t>(n - 1)];
+            if (f.type == type) [[likely]]
+                return f;
+        }
+        badTypedField(n, type);
+    }
+    [[noreturn]] void badTypedField(int n, char type) const;
+    static bool validDtos(std::string_view s) {
+        int v[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < 8; ++i) {
+            const unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+            if (d > 9) return false;
+            int& part = v[i < 4 ? 0 : (i < 6 ? 1 : 2)];
+            part = part * 10 + static_cast<int>(d);
+        }
+        return Date::isValidYmd(v[0], v[1], v[2]);
+    }
 
     Workspace& owner_;
     int number_;

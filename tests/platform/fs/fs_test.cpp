@@ -249,5 +249,51 @@ TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
     EXPECT_NE(writeFileAtomic(t.path("missing/x.txt"), "x"), 0);
 }
 
+// Written in pieces larger and smaller than the writer's buffer: the same bytes arrive, and a
+// failure part-way (or a writer dropped before commit) leaves the old file alone.
+TEST(AtomicWrite, PieceByPiece) {
+    TempCwd t;
+    const std::string file = t.path("export.txt");
+    std::string expected;
+    {
+        AtomicFileWriter out(file);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string piece(static_cast<std::size_t>(i % 97) + 1, char('a' + i % 26));
+            expected += piece;
+            ASSERT_TRUE(out.write(piece));
+        }
+        const std::string big(200000, 'z');
+        expected += big;
+        ASSERT_TRUE(out.write(big));
+        EXPECT_FALSE(std::filesystem::exists(file));  // nothing under the name before commit
+        ASSERT_EQ(out.commit(), 0);
+    }
+    EXPECT_EQ(t.read("export.txt"), expected);
+
+    testing::failAtomicWritesAfter(100000);
+    {
+        AtomicFileWriter out(file);
+        for (int i = 0; i < 10000 && out.write("0123456789abcdef\r\n"); ++i) {
+        }
+        EXPECT_EQ(out.error(), ENOSPC);
+        EXPECT_FALSE(out.write("more"));
+        EXPECT_EQ(out.commit(), ENOSPC);
+    }
+    testing::failAtomicWritesAfter(std::nullopt);
+    {
+        AtomicFileWriter out(file);
+        out.write("never committed");
+    }
+    EXPECT_EQ(t.read("export.txt"), expected);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.root())) ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    AtomicFileWriter nowhere(t.path("missing/x.txt"));
+    EXPECT_EQ(nowhere.error(), ENOENT);
+    EXPECT_FALSE(nowhere.write("x"));
+    EXPECT_EQ(nowhere.commit(), ENOENT);
+}
+
 }  // namespace
 }  // namespace plat

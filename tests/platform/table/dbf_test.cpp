@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -216,7 +217,7 @@ TEST(DbfFile, ReadsWhatOtherWritersLeaveInFields) {
         {"  -3   t20230230", -3, true, Date()},  // no such day: the empty date
         {"*******?2023123 ", 0, false, Date()},
         {"   +.5 N00000000", 0.5, false, Date()},
-        {" 12abc  ", 12, false, Date()},
+        {" 12abc  ", 0, false, Date()},
     };
     for (const Case& c : cases) {
         std::string rec = c.record;
@@ -226,6 +227,47 @@ TEST(DbfFile, ReadsWhatOtherWritersLeaveInFields) {
         EXPECT_EQ(DbfFile::decode(l, rec.data()).logical(), c.l) << c.record;
         EXPECT_EQ(DbfFile::decode(d, rec.data()).date(), c.d) << c.record;
     }
+}
+
+// Only blanks, a sign, digits and one point make a number; the rest reads 0, however a text
+// parser would take it.
+TEST(DbfFile, NumericFieldsReadOnlyPlainDecimals) {
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"  12.50", 12.5},
+        {"12.5   ", 12.5},
+        {"  -0.01", -0.01},
+        {"   +3", 3},
+        {"    .5", 0.5},
+        {"   7. ", 7},
+        {"-.25", -0.25},
+        {"", 0},
+        {"      ", 0},
+        {"     -", 0},
+        {"     .", 0},
+        {"   nan", 0},
+        {"   inf", 0},
+        {"  -inf", 0},
+        {"   1e5", 0},
+        {" 1e308", 0},
+        {"1.2.3", 0},
+        {"- 5", 0},
+        {"1 000", 0},
+        {"1,5", 0},
+        {"+-1", 0},
+        {"******", 0},
+        {"0x1A", 0},
+        // Longer than the fast path's 19 digits, and values it must round exactly.
+        {"12345678901234567890", 12345678901234567890.0},
+        {".1234567890123456789", 0.1234567890123456789},
+        {"9007199254740993", 9007199254740993.0},
+        {"0.1", 0.1},
+        {"1234567.89", 1234567.89},
+        {"-999999999.99", -999999999.99},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(numericField(text), expected) << '"' << text << '"';
+    }
+    EXPECT_FALSE(std::signbit(numericField("  -0.00")));
 }
 
 // A valid two-field header; tests break one thing at a time.

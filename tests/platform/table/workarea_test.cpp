@@ -209,6 +209,68 @@ TEST(WorkArea, SeeksDatesAndNumbers) {
     EXPECT_EQ(raised([&] { w.seek(Value("1")); }).genCode, gencode::kArgument);
 }
 
+// The typed reads give what fieldGet gives, on every record, at end of file, after a change
+// that is not yet written, and in a date order; a wrong type is an error, not a guess.
+TEST(WorkArea, TypedReadsAgreeWithFieldGet) {
+    TempDir dir;
+    DbfFile::create(
+        dir / "J.DBF",
+        {{"KDAT", 'D', 8, 0}, {"ARTNR", 'C', 5, 0}, {"PREIS", 'N', 8, 2}, {"STINK", 'L', 1, 0}});
+    {
+        auto t = DbfFile::open(dir / "J.DBF", OpenMode::Exclusive);
+        // flag, KDAT, ARTNR, PREIS, STINK
+        for (const std::string r : {" 20240305AB      12.50T", " 20230230X       -1.5 y",
+                                    " ABCDEFGH        nan  ?", "         Z         1e5F"}) {
+            ASSERT_EQ(r.size(), 23u) << r;
+            t->appendRaw(r);
+        }
+    }
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "J.DBF", "F1", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    const int kdat = w.fieldPos("kdat"), artnr = w.fieldPos("ARTNR"), preis = w.fieldPos("Preis"),
+              stink = w.fieldPos("STINK");
+    const std::vector<std::string> dtos = {"20240305", "        ", "        ", "        "};
+    const std::vector<double> preise = {12.5, -1.5, 0, 0};
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+        const std::size_t i = w.recno() - 1;
+        EXPECT_EQ(w.fieldDate(kdat), w.fieldGet(kdat).date());
+        EXPECT_EQ(w.fieldDtos(kdat), dtos[i]);
+        EXPECT_EQ(w.fieldText(artnr), w.fieldGet(artnr).text());
+        EXPECT_EQ(w.fieldNumber(preis), preise[i]);
+        EXPECT_EQ(w.fieldNumber(preis), w.fieldGet(preis).number());
+        EXPECT_EQ(w.fieldLogical(stink), w.fieldGet(stink).logical());
+    }
+    EXPECT_EQ(w.fieldNumber(preis), 0);
+    EXPECT_EQ(w.fieldDtos(kdat), "        ");
+    EXPECT_EQ(w.fieldText(artnr), "     ");
+    EXPECT_FALSE(w.fieldLogical(stink));
+
+    w.goTo(1);
+    w.fieldPut(preis, Value(3.25));
+    w.fieldPut(artnr, Value("NEU"));
+    EXPECT_EQ(w.fieldNumber(preis), 3.25);
+    EXPECT_EQ(w.fieldText(artnr), "NEU  ");
+
+    EXPECT_EQ(raised([&] { w.fieldNumber(artnr); }).genCode, gencode::kArgument);
+    EXPECT_EQ(raised([&] { w.fieldText(preis); }).genCode, gencode::kArgument);
+    EXPECT_EQ(raised([&] { w.fieldDtos(0); }).genCode, gencode::kArgument);
+    EXPECT_EQ(raised([&] { w.fieldLogical(5); }).genCode, gencode::kArgument);
+
+    EXPECT_TRUE(w.orderKey().empty());  // record order
+    w.createIndex(dir / "KDAT.NTX", "DTOS(KDAT)");
+    w.goTop();
+    std::vector<std::string> keys;
+    for (; !w.eof(); w.skip(1)) {
+        EXPECT_EQ(w.orderKey(), w.fieldDtos(kdat));
+        keys.emplace_back(w.orderKey());
+    }
+    EXPECT_EQ(keys.back(), "20240305");
+    EXPECT_TRUE(w.orderKey().empty());
+    w.goTo(1);  // not yet on the order's cursor
+    EXPECT_EQ(w.orderKey(), "20240305");
+}
+
 TEST(WorkArea, OwnOrdersFollowAppendsAndReplacements) {
     TempDir dir;
     makeTable(dir / "ZEMART.DBF", {});

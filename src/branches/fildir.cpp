@@ -1,0 +1,80 @@
+#include "branches/fildir.h"
+
+#include <memory>
+
+#include "branches/dirselector.h"
+#include "common/centerpos.h"
+#include "common/delkey.h"
+#include "platform/codepage/codepage.h"
+#include "platform/error/callchain.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/events.h"
+#include "platform/memvar/memvar.h"
+#include "platform/value/runtime.h"
+#include "resources/images.h"
+
+namespace vok {
+
+std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
+    plat::CallScope call("FILDIR");
+    DELKEY();
+    const plat::Size size{320, 280};
+    plat::Pos pos = CENTERPOS(size, plat::APPDESKTOP()->currentSize(), kCenterHigher);
+    pos.y -= 76;
+
+    plat::Window* app = plat::SETAPPWINDOW();
+    auto dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), app ? app->owner() : nullptr, pos,
+                                              size, plat::PresParam{}, true);
+    dlg->taskList = true;
+    dlg->icon = kIconFolderOpen;
+    dlg->maxButton = false;
+    dlg->minButton = false;
+    dlg->title = "Daten-Ordner suchen:";
+    bool run = true;
+    bool accepted = false;
+    dlg->closeCallback = [&] { run = false; };
+    dlg->setModalState(plat::MODAL_APPLICATION);
+    dlg->create();
+    plat::Window* area = dlg->drawingArea();
+
+    auto button = [area](plat::Pos at, const char* caption, std::function<void()> action) {
+        auto* b = area->add<plat::PushButton>(at, plat::Size{90, 24},
+                                              plat::PresParam{{}, {}, "10.Arial"});
+        b->caption = caption;
+        b->tabStop = true;
+        b->activateCallback = std::move(action);
+        b->create();
+    };
+    button({216, 216}, "Abbruch ESC", [&] { run = false; });
+    button({216, 184}, "Auswahl OK", [&] {
+        accepted = true;
+        run = false;
+    });
+
+    auto* selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
+    selector->tabStop = true;
+    if (cDir.empty()) cDir = plat::TRIM(plat::memvarGet("_PR_NPFAD").text());
+    selector->startDir = cDir;
+    selector->create();
+    plat::SETAPPFOCUS(selector->dirTree);
+
+    while (run) {
+        plat::Value mp1, mp2;
+        plat::Window* target = nullptr;
+        const int nEvent = plat::APPEVENT(mp1, mp2, target);
+        if (target) target->handleEvent(nEvent, mp1, mp2);
+        if (nEvent == plat::EVT_FOLDER_MARKED) {
+            cDir = mp1.isText() ? plat::RTRIM(mp1.text()) : std::string();
+            dlg->setTitle("Daten-Ordner " + plat::oemToUtf8(cDir));
+        } else if (nEvent == plat::EVT_KEYBOARD && mp1.isNumber() &&
+                   static_cast<int>(mp1.number()) == plat::KEY_ESC) {
+            run = false;
+        }
+    }
+    dlg->destroy();
+    dlg.reset();
+    DELKEY();
+    return accepted ? plat::RTRIM(cDir) : std::string();
+}
+
+}  // namespace vok

@@ -1,0 +1,39 @@
+// The folder picker's line of descent, apart from any window: which folders the tree shows on the
+// way from a drive down to a folder, and which of them leads on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vok {
+
+// A folder node: the caption shown (OEM, upper case) and the node's path (OEM).
+struct FolderNode {
+    std::string caption;
+    std::string data;
+};
+
+// The folders under one parent, and the one among them that is the parent of the next level
+// (-1: none; always so for the last level).
+struct FolderLevel {
+    std::vector<FolderNode> folders;
+    int next = -1;
+};
+
+// The walk of FILLTREE from drive ("C:") down to target, a full path as the program wrote it.
+// Level 0 hangs under the drive node, level i under the next folder of level i - 1; the parent of
+// the last level is the folder the tree opens at (the drive when there is one level).
+//  - Levels on the way: the folders of the walked path, upper case, sorted by that; the node
+//    whose path equals (without case) the target as far as the walk has come leads on.
+//  - The last level: the folders of the target, sorted by their names as on disk, then shown in
+//    upper case.
+// Paths on the way keep the target's spelling of the levels above; each node adds its own name in
+// upper case. A target that does not lie on the drive stops the walk at the first level without
+// a match, which then is the last. Folders that cannot be listed give no nodes.
+std::vector<FolderLevel> walkToFolder(std::string_view drive, std::string_view target);
+
+// True when the folder holds only the entries "." and ".." (so nothing to open).
+bool folderHoldsNothing(std::string_view folder);
+
+}  // namespace vok

@@ -1,0 +1,185 @@
+#include "export/exportfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/codepage/codepage.h"
+#include "platform/fs/fs.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+
+namespace vok {
+
+namespace tbl = plat::table;
+
+namespace {
+
+std::string utf8(std::string_view oem) { return plat::oemToUtf8(oem); }
+
+// Field numbers of ZEMART, looked up once per export; 0 for a field the table lacks.
+struct ZemartFields {
+    int emonat, agrup, lifhnr, lfname, artnr, rflnum, artbe, arttx, best, anzal, preis, data, datb;
+    explicit ZemartFields(tbl::WorkArea& wa)
+        : emonat(wa.fieldPos("EMONAT")),
+          agrup(wa.fieldPos("AGRUP")),
+          lifhnr(wa.fieldPos("LIFHNR")),
+          lfname(wa.fieldPos("LFNAME")),
+          artnr(wa.fieldPos("ARTNR")),
+          rflnum(wa.fieldPos("RFLNUM")),
+          artbe(wa.fieldPos("ARTBE")),
+          arttx(wa.fieldPos("ARTTX")),
+          best(wa.fieldPos("BEST")),
+          anzal(wa.fieldPos("ANZAL")),
+          preis(wa.fieldPos("PREIS")),
+          data(wa.fieldPos("DATA")),
+          datb(wa.fieldPos("DATB")) {}
+};
+
+// A character field's bytes as they stand in the record buffer (valid until the next move).
+std::string_view text(tbl::WorkArea& wa, int n) {
+    if (n == 0 || wa.table().fields()[static_cast<std::size_t>(n - 1)].type != 'C') return {};
+    return wa.table().raw(n - 1);
+}
+
+double number(tbl::WorkArea& wa, int n) {
+    if (n == 0) return 0;
+    const plat::Value v = wa.fieldGet(n);
+    return v.isNumber() ? v.number() : 0;
+}
+
+plat::Date date(tbl::WorkArea& wa, int n) {
+    if (n == 0) return {};
+    const plat::Value v = wa.fieldGet(n);
+    return v.isDate() ? v.date() : plat::Date();
+}
+
+}  // namespace
+
+ExportTarget exportTarget(std::string_view artpf, std::string_view arttx) {
+    ExportTarget t;
+    t.folder = plat::TRIM(artpf);
+    const char first = t.folder.empty() ? ' ' : plat::UPPER(t.folder.substr(0, 1))[0];
+    if (first == 'A' || first == 'B') {
+        t.folder = std::string(1, first) + ":";
+        t.floppy = true;
+    }
+    t.path = t.folder + "\\" + plat::TRIM(arttx);
+    return t;
+}
+
+std::string exportTitle(long records) {
+    return " Auswertung  Output " + plat::STR(static_cast<double>(records), 6) + " Sätze";
+}
+
+std::string exportCountText(long records) {
+    if (records <= 0) return "keine Daten-Auswertung vorhanden!";
+    return "Auswertung mit " + std::to_string(records) + " Sätzen    ";
+}
+
+std::string exportDriveText(const ExportTarget& target) {
+    return "Daten-Output nach " + utf8(target.folder) + "\\  ... ";
+}
+
+std::string driveNotReadyText(const ExportTarget& target) {
+    return "Laufwerk " + utf8(target.folder) + " ist nicht schreibbereit !";
+}
+
+std::string folderMissingText(const ExportTarget& target) {
+    return "Datensicherunspfad  " + utf8(target.folder) + "  nicht gefunden !   ";
+}
+
+std::string exportDoneText(std::string_view arttx, const ExportTarget& target) {
+    return "Datei " + utf8(plat::TRIM(arttx)) + " im Laufwerk\\Ordner  [" + utf8(target.folder) +
+           "]  abgelegt !";
+}
+
+std::string exportFailedText(std::string_view arttx, int err) {
+    std::string cause;
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            cause = "Datenträger voll";
+            break;
+        case EACCES:
+        case EPERM:
+            cause = "keine Schreibrechte";
+            break;
+        case EROFS:
+            cause = "schreibgeschützt";
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            cause = "Ordner fehlt";
+            break;
+        case EISDIR:
+            cause = "Name ist ein Ordner";
+            break;
+        case ENAMETOOLONG:
+            cause = "Name zu lang";
+            break;
+        case EIO:
+            cause = "Schreibfehler";
+            break;
+        default:
+            cause = "Fehler " + std::to_string(err);
+    }
+    const std::string name = plat::TRIM(arttx);
+    return "Datei " + utf8(name.empty() ? std::string("?") : name) +
+           " nicht geschrieben: " + cause + " !";
+}
+
+std::string currentTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &local);
+    return buf;
+}
+
+ExportWrite writeExportFile(const std::string& hostPath, const ExportContext& ctx,
+                            std::string_view time, const std::function<void(long)>& progress) {
+    ExportWrite result;
+    tbl::WorkArea& wa = tbl::currentArea();
+    const ZemartFields f(wa);
+    wa.goTop();
+
+    plat::AtomicFileWriter out(hostPath);
+    if (out.error() != 0) {
+        result.error = out.error();
+        return result;
+    }
+    out.write(EXPORTHEADER(date(wa, f.data), date(wa, f.datb), time) + "\r\n\r\n");
+
+    const std::string prefix = exportLinePrefix(ctx);
+    std::string line;
+    line.reserve(kExportLineWidth + 2);
+    ExportFields rec;
+    while (!wa.eof()) {
+        ++result.records;
+        if (progress) progress(result.records);
+        rec.emonat = text(wa, f.emonat);
+        rec.agrup = text(wa, f.agrup);
+        rec.lifhnr = number(wa, f.lifhnr);
+        rec.lfname = text(wa, f.lfname);
+        rec.artnr = text(wa, f.artnr);
+        rec.rflnum = text(wa, f.rflnum);
+        rec.artbe = text(wa, f.artbe);
+        rec.arttx = text(wa, f.arttx);
+        rec.best = number(wa, f.best);
+        rec.anzal = number(wa, f.anzal);
+        rec.preis = number(wa, f.preis);
+        line.clear();
+        EXPORTRECORD(line, prefix, rec, ctx.currency);
+        line += "\r\n";
+        if (!out.write(line)) break;
+        wa.skip(1);
+    }
+    result.error = out.commit();
+    if (result.error != 0) result.records = 0;
+    return result;
+}
+
+}  // namespace vok

@@ -1,0 +1,62 @@
+#include "export/inet.h"
+
+#include <string>
+
+#include "export/mailto.h"
+#include "platform/error/callchain.h"
+#include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/shell/shell.h"
+#include "platform/value/runtime.h"
+
+namespace vok {
+
+namespace {
+
+// How long an opener that fails at once (no mail program set up) is waited for, in hundredths.
+constexpr int kEarlyFailureWait = 150;
+constexpr int kPollStep = 5;
+
+void tell(const std::string& text) {
+    plat::CONFIRMBOX(nullptr, text, kMailBoxTitle, plat::MB_OK,
+                     plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+}
+
+std::string intakeAddress() {
+    const plat::Value v = plat::memvarGet("_PR_INTADR");
+    return v.isText() ? plat::TRIM(v.text()) : std::string();
+}
+
+}  // namespace
+
+void INET() {
+    plat::CallScope call("INET");
+    const std::string address = intakeAddress();
+    if (!mailAddressAllowed(address)) {
+        tell(mailAddressRefusedText(address));
+        return;
+    }
+    plat::Process opener = plat::Process::start(mailCommand(address));
+    switch (opener.status()) {
+        case plat::StartStatus::NotFound:
+            tell(mailOpenerMissingText());
+            return;
+        case plat::StartStatus::Failed:
+            tell(mailStartFailedText(opener.error()));
+            return;
+        case plat::StartStatus::Started:
+            break;
+    }
+    // xdg-open ends at once with an error when no mail program is set up; one that runs on is
+    // the mail program's business and is left to it.
+    for (int waited = 0; waited < kEarlyFailureWait; waited += kPollStep) {
+        if (const std::optional<int> code = opener.poll()) {
+            if (*code != 0) tell(mailOpenerFailedText(*code));
+            return;
+        }
+        plat::SLEEP(kPollStep);
+    }
+}
+
+}  // namespace vok

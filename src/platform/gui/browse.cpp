@@ -1,0 +1,533 @@
+#include "platform/gui/browse.h"
+
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/codepage/codepage.h"
+#include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/internal.h"
+#include "platform/value/runtime.h"
+
+namespace plat {
+
+namespace {
+
+// What the view's own input asks of the browse, queued as EVT_INVOKE (mp1 the action).
+enum Invoke : int {
+    kClickRow = 1,  // mp2: the row (0-based)
+    kWheel = 2,     // mp2: rows, negative up
+    kScroll = 3,    // mp2: the scroll bar's slider action
+    kSliderTo = 4,  // mp2: the slider position
+    kResized = 5,
+};
+
+// Cells never show Qt's focus frame: the cursor is the highlighted row.
+class NoFocusDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        o.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(p, o, index);
+    }
+};
+
+}  // namespace
+
+// The rows read last; painting reads only these.
+class Browse::Model : public QAbstractTableModel {
+  public:
+    std::vector<QString> headings;
+    std::vector<Qt::Alignment> align;
+    std::vector<std::vector<QString>> rows;
+    int cursor = -1;  // highlighted row, -1 none
+    QColor fg, bg, hiFg, hiBg;
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(headings.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const auto r = static_cast<std::size_t>(index.row());
+        const auto c = static_cast<std::size_t>(index.column());
+        if (r >= rows.size() || c >= headings.size()) return {};
+        const bool hi = index.row() == cursor;
+        switch (role) {
+            case Qt::DisplayRole:
+                return c < rows[r].size() ? rows[r][c] : QString();
+            case Qt::TextAlignmentRole:
+                return QVariant::fromValue(align[c] | Qt::AlignVCenter);
+            case Qt::ForegroundRole: {
+                const QColor& col = hi ? hiFg : fg;
+                return col.isValid() ? QVariant(col) : QVariant();
+            }
+            case Qt::BackgroundRole: {
+                const QColor& col = hi ? hiBg : bg;
+                return col.isValid() ? QVariant(col) : QVariant();
+            }
+            default:
+                return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            static_cast<std::size_t>(section) >= headings.size())
+            return {};
+        return headings[static_cast<std::size_t>(section)];
+    }
+    void reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+};
+
+// The Qt view: its mouse, wheel and size changes become events of the browse.
+class Browse::View : public QTableView {
+  public:
+    View(Browse* owner, QWidget* parent) : QTableView(parent), owner_(owner) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        const int row = rowAt(e->position().toPoint().y());
+        if (row >= 0) POSTAPPEVENT(EVT_INVOKE, kClickRow, row, owner_);
+    }
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void wheelEvent(QWheelEvent* e) override {
+        const int steps = e->angleDelta().y() / 120;
+        if (steps != 0) POSTAPPEVENT(EVT_INVOKE, kWheel, -3 * steps, owner_);
+        e->accept();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        // Not the item view's: it would make the first cell current and frame it.
+        QAbstractScrollArea::focusInEvent(e);
+        viewport()->update();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QTableView::resizeEvent(e);
+        POSTAPPEVENT(EVT_INVOKE, kResized, {}, owner_);
+    }
+
+  private:
+    Browse* owner_;
+};
+
+Browse::Browse(Window* parent, Pos pos, Size size, PresParam pp, bool visible)
+    : Window(parent, pos, size, std::move(pp), visible), model_(std::make_unique<Model>()) {
+    autoKeyboard = false;
+    tabStop = true;
+}
+
+Browse::~Browse() { destroy(); }
+
+int Browse::addColumn(Column column) {
+    columns_.push_back(std::move(column));
+    if (widget_) configure();
+    return colCount();
+}
+
+int Browse::addColumn(const std::string& heading, int width, std::function<Value()> data,
+                      std::function<std::string(const Value&)> format) {
+    Column c;
+    c.heading = heading;
+    c.width = width;
+    c.data = std::move(data);
+    c.format = std::move(format);
+    return addColumn(std::move(c));
+}
+
+QWidget* Browse::makeWidget(QWidget* parentWidget) {
+    auto* frame = new QFrame(parentWidget);
+    frame->setFrameStyle(QFrame::NoFrame);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new View(this, frame);
+    view_->setModel(model_.get());
+    view_->setItemDelegate(new NoFocusDelegate(view_));
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setTabKeyNavigation(false);
+    view_->setWordWrap(false);
+    view_->setCornerButtonEnabled(false);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionsClickable(false);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setStretchLastSection(false);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(hScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view_);
+    scroll_ = new QScrollBar(Qt::Vertical, frame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setVisible(vScroll);
+    layout->addWidget(scroll_);
+    QObject::connect(scroll_, &QScrollBar::actionTriggered, [this](int action) {
+        if (action == QAbstractSlider::SliderMove) {
+            POSTAPPEVENT(EVT_INVOKE, kSliderTo, scroll_->sliderPosition(), this);
+        } else if (action != QAbstractSlider::SliderNoAction) {
+            POSTAPPEVENT(EVT_INVOKE, kScroll, action, this);
+        }
+    });
+    frame->setFocusPolicy(Qt::StrongFocus);
+    frame->setFocusProxy(view_);
+    return frame;
+}
+
+Window* Browse::create() {
+    if (widget_) return this;
+    Window::create();
+    if (!widget_) return this;
+    configure();
+    return this;
+}
+
+void Browse::destroy() {
+    view_ = nullptr;
+    scroll_ = nullptr;
+    Window::destroy();
+}
+
+void Browse::applyGeometry() {
+    Window::applyGeometry();
+    if (widget_ && widget_->layout()) {
+        widget_->layout()->activate();
+        widget_->layout()->setGeometry(widget_->rect());
+    }
+    updateCapacity();
+}
+
+void Browse::applyPresParam() {
+    Window::applyPresParam();
+    if (view_ && !pp_.font.empty()) {
+        view_->setFont(compoundFont(pp_.font));
+        view_->horizontalHeader()->setFont(compoundFont(pp_.font));
+    }
+}
+
+void Browse::configure() {
+    if (!view_) return;
+    model_->headings.clear();
+    model_->align.clear();
+    for (const Column& c : columns_) {
+        model_->headings.push_back(QString::fromStdString(c.heading));
+        model_->align.push_back(c.rightAligned ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    model_->fg = paletteColor(dataFG);
+    model_->bg = paletteColor(dataBG);
+    model_->hiFg = paletteColor(hiliteFG);
+    model_->hiBg = paletteColor(hiliteBG);
+    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW ? rowPos_ : -1;
+    model_->reset();
+    for (int i = 0; i < colCount(); ++i)
+        view_->setColumnWidth(i, columns_[static_cast<std::size_t>(i)].width);
+    view_->setHorizontalScrollBarPolicy(hScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    scroll_->setVisible(vScroll);
+    updateCapacity();
+}
+
+void Browse::setCursorMode(int mode) {
+    cursorMode_ = mode;
+    if (!view_) return;
+    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW ? rowPos_ : -1;
+    if (!model_->rows.empty())
+        emit model_->dataChanged(
+            model_->index(0, 0),
+            model_->index(static_cast<int>(model_->rows.size()) - 1, std::max(0, colCount() - 1)));
+}
+
+void Browse::updateCapacity() {
+    if (!view_) return;
+    const QFontMetrics fm(view_->font());
+    const int rowHeight = fm.height() + 4;
+    view_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    view_->verticalHeader()->setMinimumSectionSize(rowHeight);
+    const int header = view_->horizontalHeader()->sizeHint().height();
+    const int inner = view_->height() - 2 * view_->frameWidth() - header;
+    capacity_ = std::max(1, inner / rowHeight);
+}
+
+std::string Browse::cell(const Column& c) const {
+    const Value v = c.data ? c.data() : Value();
+    if (c.format) return c.format(v);
+    switch (v.kind()) {
+        case Kind::Text:
+            return oemToUtf8(v.text());
+        case Kind::Number:
+            return LTRIM(STR(v.number()));
+        case Kind::Date:
+            return DTOC(v.date());
+        case Kind::Logical:
+            return v.logical() ? "T" : "F";
+        default:
+            return {};
+    }
+}
+
+std::vector<std::string> Browse::readRow() const {
+    std::vector<std::string> row;
+    row.reserve(columns_.size());
+    for (const Column& c : columns_) row.push_back(cell(c));
+    return row;
+}
+
+std::int64_t Browse::skip(std::int64_t n) { return skipBlock ? skipBlock(n) : 0; }
+
+void Browse::refreshAll() {
+    if (!view_) return;
+    updateCapacity();
+    std::vector<std::vector<std::string>> rows;
+    const bool empty = lastPosBlock && lastPosBlock() <= 0;
+    if (!empty) {
+        // Past the end: show the table from its last record.
+        if (phyPosBlock && lastPosBlock && phyPosBlock() > lastPosBlock()) {
+            if (goBottomBlock) goBottomBlock();
+            rowPos_ = capacity_ - 1;
+        }
+        rowPos_ = std::clamp(rowPos_, 0, capacity_ - 1);
+        // Rows below the cursor that exist, then as many above as keep the window full.
+        const std::int64_t below = skip(capacity_ - 1 - rowPos_);
+        skip(-below);
+        const std::int64_t wantAbove = std::max<std::int64_t>(rowPos_, capacity_ - 1 - below);
+        const std::int64_t above = -skip(-wantAbove);
+        const std::int64_t total = above + below + 1;
+        rows.push_back(readRow());
+        for (std::int64_t i = 1; i < total; ++i) {
+            if (skip(1) != 1) break;
+            rows.push_back(readRow());
+        }
+        skip(above - static_cast<std::int64_t>(rows.size()) + 1);
+        rowPos_ = static_cast<int>(above);
+    } else {
+        rowPos_ = 0;
+    }
+    model_->beginReset();
+    model_->rows.clear();
+    for (auto& r : rows) {
+        std::vector<QString> q;
+        q.reserve(r.size());
+        for (auto& s : r) q.push_back(QString::fromStdString(s));
+        model_->rows.push_back(std::move(q));
+    }
+    model_->cursor = cursorMode_ == BROWSE_CURSOR_ROW && !rows.empty() ? rowPos_ : -1;
+    model_->endReset();
+    updateScrollBar();
+    if (stableBlock) stableBlock();
+}
+
+void Browse::refreshCurrent() {
+    if (!view_ || model_->rows.empty()) return;
+    if (lastPosBlock && lastPosBlock() <= 0) {
+        refreshAll();
+        return;
+    }
+    const auto r = static_cast<std::size_t>(rowPos_);
+    if (r >= model_->rows.size()) return;
+    std::vector<QString> q;
+    for (auto& s : readRow()) q.push_back(QString::fromStdString(s));
+    model_->rows[r] = std::move(q);
+    emit model_->dataChanged(model_->index(rowPos_, 0),
+                             model_->index(rowPos_, std::max(0, colCount() - 1)));
+}
+
+void Browse::updateScrollBar() {
+    if (!scroll_) return;
+    const int first = firstPosBlock ? static_cast<int>(firstPosBlock()) : 1;
+    const int last = lastPosBlock ? static_cast<int>(lastPosBlock()) : 1;
+    scroll_->setRange(first, std::max(first, last));
+    scroll_->setPageStep(std::max(1, capacity_));
+    if (posBlock) scroll_->setValue(static_cast<int>(posBlock()));
+}
+
+void Browse::down() {
+    if (skip(1) == 1) rowPos_ = std::min(rowPos_ + 1, capacity_ - 1);
+    refreshAll();
+}
+
+void Browse::up() {
+    if (skip(-1) == -1) rowPos_ = std::max(rowPos_ - 1, 0);
+    refreshAll();
+}
+
+void Browse::pageDown() {
+    if (skip(capacity_) < capacity_) rowPos_ = capacity_ - 1;
+    refreshAll();
+}
+
+void Browse::pageUp() {
+    if (skip(-capacity_) > -capacity_) rowPos_ = 0;
+    refreshAll();
+}
+
+void Browse::goTop() {
+    if (goTopBlock) goTopBlock();
+    rowPos_ = 0;
+    refreshAll();
+}
+
+void Browse::goBottom() {
+    if (goBottomBlock) goBottomBlock();
+    rowPos_ = capacity_ - 1;
+    refreshAll();
+}
+
+void Browse::panLeft() {
+    if (!view_) return;
+    QScrollBar* h = view_->horizontalScrollBar();
+    const int col = view_->columnAt(0);
+    h->setValue(col > 0 ? view_->columnViewportPosition(col - 1) + h->value() : 0);
+}
+
+void Browse::panRight() {
+    if (!view_) return;
+    QScrollBar* h = view_->horizontalScrollBar();
+    const int col = view_->columnAt(0);
+    if (col >= 0 && col + 1 < colCount())
+        h->setValue(std::min(h->maximum(), view_->columnViewportPosition(col + 1) + h->value()));
+}
+
+void Browse::moveToRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    const std::int64_t moved = skip(row - rowPos_);
+    rowPos_ += static_cast<int>(moved);
+    refreshAll();
+}
+
+void Browse::scrollAction(int action, int value) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            down();
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            up();
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            pageDown();
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            pageUp();
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            goTop();
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            goBottom();
+            break;
+        case QAbstractSlider::SliderMove:
+            if (posBlock) {
+                skip(value - static_cast<std::int64_t>(posBlock()));
+                refreshAll();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+int Browse::rowCount() const { return static_cast<int>(model_->rows.size()); }
+
+std::string Browse::cellText(int row, int col) const {
+    if (row < 1 || row > rowCount() || col < 1 || col > colCount()) return {};
+    const auto& r = model_->rows[static_cast<std::size_t>(row - 1)];
+    return static_cast<std::size_t>(col) <= r.size()
+               ? r[static_cast<std::size_t>(col - 1)].toStdString()
+               : std::string();
+}
+
+void Browse::keyboard(int nKey) {
+    Window::keyboard(nKey);
+    if (!Window::alive(this) || !view_) return;
+    switch (nKey) {
+        case KEY_DOWN:
+            down();
+            break;
+        case KEY_UP:
+            up();
+            break;
+        case KEY_PGDN:
+            pageDown();
+            break;
+        case KEY_PGUP:
+            pageUp();
+            break;
+        case KEY_PGUP + KEY_CTRL_FLAG:
+        case KEY_HOME + KEY_CTRL_FLAG:
+            goTop();
+            break;
+        case KEY_PGDN + KEY_CTRL_FLAG:
+        case KEY_END + KEY_CTRL_FLAG:
+            goBottom();
+            break;
+        case KEY_LEFT:
+            panLeft();
+            break;
+        case KEY_RIGHT:
+            panRight();
+            break;
+        case KEY_HOME:
+            if (view_) view_->horizontalScrollBar()->setValue(0);
+            break;
+        case KEY_END:
+            if (view_)
+                view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->maximum());
+            break;
+        default:
+            break;
+    }
+}
+
+void Browse::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
+    if (nEvent != EVT_INVOKE) {
+        Window::handleEvent(nEvent, mp1, mp2);
+        return;
+    }
+    const int action = mp1.isNumber() ? static_cast<int>(mp1.number()) : 0;
+    const int arg = mp2.isNumber() ? static_cast<int>(mp2.number()) : 0;
+    switch (action) {
+        case kClickRow:
+            moveToRow(arg);
+            break;
+        case kWheel: {
+            const std::int64_t moved = skip(arg);
+            rowPos_ = std::clamp(rowPos_ + static_cast<int>(moved), 0, capacity_ - 1);
+            refreshAll();
+            break;
+        }
+        case kScroll:
+            scrollAction(arg, 0);
+            break;
+        case kSliderTo:
+            scrollAction(QAbstractSlider::SliderMove, arg);
+            break;
+        case kResized: {
+            const int before = capacity_;
+            updateCapacity();
+            if (capacity_ != before) refreshAll();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace plat

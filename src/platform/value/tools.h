@@ -1,0 +1,12 @@
+// tools: the few functions of the Tools III library that the program uses on values.
+#pragma once
+
+#include "platform/value/value.h"
+
+namespace plat {
+
+// The empty value of v's own type: a text of as many blanks, 0, the empty date, false; NIL stays
+// NIL.
+Value BLANK(const Value& v);
+
+}  // namespace plat

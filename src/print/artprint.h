@@ -1,0 +1,21 @@
+// The printed evaluation: ARTPRINT, and ARTDRUCK, the menu's way to it.
+#pragma once
+
+#include <string_view>
+
+namespace vok {
+
+// Prints the evaluation table of work area 15 from the top of its current order to its end after
+// the printer choice (BSPRLIST): 62 rows a page, each page headed by the customer name, the
+// period of the page's first record, the sheet number, a rule and the column headings, in the
+// font of _PR_PRFONT. A small status window names the page being printed; nothing can be
+// cancelled once printing runs. The record pointer is left at the end of the table.
+// REQUIRES: GUI thread; the settings are declared.
+void ARTPRINT();
+
+// The menu's print: reopens the evaluation table of cPath (created when missing, its index built
+// when missing) from its first record, then ARTPRINT.
+// REQUIRES: cPath ends with "\".
+void ARTDRUCK(std::string_view cPath);
+
+}  // namespace vok

@@ -1,0 +1,61 @@
+// The printed evaluation's layout and the printer choice's texts, apart from any window or device.
+//
+// Positions are the print's units: 0.1 mm from the bottom-left corner of the page, y upwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/print/print.h"
+#include "platform/value/value.h"
+
+namespace vok {
+
+inline constexpr int kRowsPerPage = 62;
+
+// Page geometry.
+inline constexpr int kPrintLeft = 100;
+inline constexpr int kPrintRight = 1900;
+inline constexpr int kPrintTop = 2800;                   // customer name
+inline constexpr int kPrintPeriodY = kPrintTop - 60;     // period and sheet number
+inline constexpr int kPrintRuleY = kPrintTop - 90;       // rule under the header
+inline constexpr int kPrintHeadingsY = kPrintTop - 140;  // column headings
+inline constexpr int kPrintFirstRowY = kPrintTop - 200;  // first row
+inline constexpr int kPrintRowPitch = 40;
+inline constexpr int kPrintLastRowLimit = 180;  // a row drawn below it fills the page
+
+// The five columns: x is the left edge of left-aligned texts, the right edge of the others.
+struct PrintColumn {
+    int x;
+    bool right;
+    const char* heading;
+};
+inline constexpr PrintColumn kPrintColumns[5] = {{100, false, "Warengruppe"},
+                                                 {370, false, "Artikelnummer"},
+                                                 {610, false, "Artikelbezeichnung"},
+                                                 {1500, true, "Menge"},
+                                                 {1900, true, "letzter Verkauf"}};
+
+// The printer choice's page count for the table's record count: "keine Daten!", "1 Seite",
+// "2 Seiten", ...
+std::string pageCountText(std::uint32_t records);
+
+// A printer list entry: the position as two digits, ".  ", the name, so the name always starts at
+// the sixth character ("01.  Laser"); and the name back from an entry.
+std::string printerEntry(int position, std::string_view name);
+std::string printerOfEntry(std::string_view entry);
+
+// The print font of the setting _PR_PRFONT ("8.Arial"): the family is the last part after a
+// point (a name with blanks taken whole), the size the number before the first point. No usable
+// size gives 8 points, no family Arial.
+plat::print::Font printFont(std::string_view prfont);
+
+// "VOK->ZEM Auswertung vom  01.11.2026  bis  30.11.2026"
+std::string periodLine(const plat::Date& from, const plat::Date& to);
+// "Blatt  1": the sheet number right-aligned in three characters.
+std::string sheetText(int page);
+// The status window's text while a page is printed.
+std::string printingText(int page);
+
+}  // namespace vok

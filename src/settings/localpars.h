@@ -1,0 +1,68 @@
+// LOCALPARS: the settings dialog, started from the menu entry "Parameter " through LOCLPARS.
+//
+// Thirteen navigable fields (nine entry fields, four check boxes) and the printer-font field, each
+// bound to one setting. Typing changes only a field; a field's value reaches its setting when it
+// is taken: F2 ("speichern   F2") takes them all and ends the dialog, PgDn in any field and Up in
+// the first take them all and stay. A folder chosen with F4 (fields 1 and 8 only) is taken at
+// once. Whichever way the dialog ends, the settings file is written with the settings as they
+// stand in memory, and the tables are reopened when the data folder changed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/controls.h"
+
+namespace vok {
+
+class XBPGET;
+
+// The menu entry: keeps the focus, runs the dialog to its end, empties the type-ahead and gives
+// the focus back. REQUIRES: the settings are declared; GUI thread.
+void LOCLPARS();
+
+class LOCALPARS {
+  public:
+    // INIT: the dialog window, not yet created.
+    LOCALPARS();
+    ~LOCALPARS();
+    LOCALPARS(const LOCALPARS&) = delete;
+    LOCALPARS& operator=(const LOCALPARS&) = delete;
+
+    // Re-reads the settings file, builds and shows the dialog, runs its loop and ends it (writes
+    // the settings file, reopens the tables when the data folder changed). Returns when the
+    // dialog has ended.
+    LOCALPARS* CREATE();
+    // Moves among the 13 fields by key from field n; see the table in the source.
+    LOCALPARS* LEDIT(int nKey, int n);
+    // Takes the value of the printer-font field and of every field, then writes the settings file.
+    LOCALPARS* LOCSAVE();
+    // The folder picker for field 1 or 8 (the current one); elsewhere nothing.
+    void FILGET();
+    // The font dialog for the printer-font field; the focus then goes to field 1.
+    void FONTGET();
+    // Appends oEdit to aList unless it is there already.
+    static void ADDEDIT(std::vector<plat::Window*>& aList, plat::Window* oEdit);
+    // Routes no key; kept for the class's interface.
+    void AHANDLEKEY(int) {}
+
+    std::unique_ptr<plat::Dialog> oDlg;
+    plat::Static* oGroup = nullptr;
+    plat::Static* otex = nullptr;
+    std::vector<plat::Window*> aEdits;
+    XBPGET* ofsle = nullptr;
+    plat::PushButton* suchbtn = nullptr;
+    plat::PushButton* escButton = nullptr;
+    plat::PushButton* oButton = nullptr;
+    plat::PushButton* fntbtn = nullptr;
+    std::string oldpfad;
+
+  private:
+    bool ret_ = true;
+};
+
+// The field the dialog counts as current (1 to 13), 0 for none; kept between openings.
+int currentSettingsField();
+
+}  // namespace vok

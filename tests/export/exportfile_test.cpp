@@ -1,0 +1,290 @@
+// The export file: whole files byte for byte against an expectation built from the table's
+// values, the columns that overflow, and writes that fail.
+#include "export/exportfile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export/exportline.h"
+#include "export/zemart_rows.h"
+#include "platform/fs/fs.h"
+#include "support/scratch_dir.h"
+#include "support/temp_cwd.h"
+
+namespace {
+
+namespace tbl = plat::table;
+using testsupport::ZemContext;
+using testsupport::ZemRow;
+
+const plat::Date kFrom = plat::Date::fromYmd(2026, 5, 1);
+const plat::Date kTo = plat::Date::fromYmd(2026, 5, 31);
+const plat::Date kToday = plat::Date::fromYmd(2026, 6, 3);
+
+vok::ExportContext contextOf(const ZemContext& c) {
+    return {c.customer, c.branchNo, c.branchName, c.companyNo, c.currency, kToday};
+}
+
+class ExportFile : public ::testing::Test {
+  protected:
+    ExportFile() {
+        cwd_.mkdirs("drive/DATA");
+        cwd_.mkdirs("out");
+        cwd_.mapDrive('c', "drive");
+    }
+    ~ExportFile() override { tbl::DBCLOSEALL(); }
+
+    std::string out(const std::string& name = "VOK2ZEM.TXT") const {
+        return cwd_.path("out/" + name);
+    }
+    // The names in the output folder.
+    std::vector<std::string> outFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(cwd_.path("out")))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    vok::ExportWrite write(const ZemContext& c, std::vector<long>* counts = nullptr) {
+        return vok::writeExportFile(out(), contextOf(c), "12:34:56", [counts](long n) {
+            if (counts) counts->push_back(n);
+        });
+    }
+
+    testsupport::TempCwd cwd_;
+};
+
+TEST_F(ExportFile, WholeFileByteForByte) {
+    const std::vector<ZemRow> rows = testsupport::edgeRows();
+    struct Case {
+        const char* name;
+        ZemContext ctx;
+    } cases[] = {
+        {"three letters with blanks around",
+         {"Foto M\x81ller", "7",
+          "Filiale S\x81"
+          "d",
+          "0815", " EUR"}},
+        {"three letters, no blanks", {"Kunde", "12", "Mitte", "42", "EUR"}},
+        {"two letters", {"Kunde", "1", "Nord", "1", "DM  "}},
+        {"long texts cut, branch number cut to 3",
+         {"Drogerie und Fotohaus am Markt", "12345", "Filiale am alten Rathausplatz", "123456",
+          "SFR"}},
+        {"settings left empty", {"", "", "", "", ""}},
+    };
+    testsupport::fillZemart("C:\\DATA\\", rows, kFrom, kTo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<long> counts;
+        const vok::ExportWrite done = write(c.ctx, &counts);
+        ASSERT_EQ(done.error, 0);
+        EXPECT_EQ(done.records, 5);
+        EXPECT_EQ(counts, (std::vector<long>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(testsupport::readFile(out()),
+                  testsupport::expectedFile(rows, c.ctx, kToday, kFrom, kTo, "12:34"));
+    }
+    EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});
+}
+
+// Columns that spot-check the expectation itself, so a fault shared by the code and the
+// expectation shows too.
+TEST_F(ExportFile, ColumnsAsTheInstituteReadsThem) {
+    testsupport::fillZemart("C:\\DATA\\", testsupport::edgeRows(), kFrom, kTo);
+    ASSERT_EQ(write({"Kunde", "12345", "Nord", "0815", "  EUR "}).error, 0);
+    const std::string file = testsupport::readFile(out());
+    EXPECT_EQ(file.substr(0, 61),
+              "ZEM2VOK  Auswertung vom  01.05.2026  bis  31.05.2026  12:34\r\n");
+    std::vector<std::string> lines;
+    for (std::size_t at = 63; at < file.size(); at += 291) {
+        lines.push_back(file.substr(at, 289));
+        EXPECT_EQ(file.substr(at + 289, 2), "\r\n");
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    const auto cols = [](const std::string& l, int a, int b) {
+        return l.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+    };
+    // Line 2 is 4001234567890: 3 x 10.00, with umlauts.
+    EXPECT_EQ(cols(lines[1], 21, 23), "123");
+    EXPECT_EQ(cols(lines[1], 48, 55), "03062026");
+    EXPECT_EQ(cols(lines[1], 71, 76), "     0");
+    EXPECT_EQ(cols(lines[1], 136, 144), "K\xe4se mild");  // ä in CP1252
+    EXPECT_EQ(cols(lines[1], 196, 204),
+              "Gr\xf6\xdf"
+              "e \xc4\xd6\xdc");
+    EXPECT_EQ(cols(lines[1], 256, 262), "   1250");
+    EXPECT_EQ(cols(lines[1], 263, 269), "    300");
+    EXPECT_EQ(cols(lines[1], 270, 276), "    333");
+    EXPECT_EQ(cols(lines[1], 277, 285), "     1000");
+    EXPECT_EQ(cols(lines[1], 286, 289), " EUR");
+    // Returns: a minus sign before the digits.
+    EXPECT_EQ(cols(lines[2], 256, 285), "   -125   -200    299     -598");
+    // Nothing: zeros; turnover without quantity: no average.
+    EXPECT_EQ(cols(lines[3], 256, 285), "      0      0      0        0");
+    EXPECT_EQ(cols(lines[4], 256, 285), "    400      0      0     1250");
+    // The widest values that still fit.
+    EXPECT_EQ(cols(lines[0], 256, 285), "99999999999900  10000999999999");
+}
+
+// A turnover of ten million is more than its nine places hold (the value comes from a table
+// written elsewhere: our own engine refuses to store it in N(10,2)).
+TEST_F(ExportFile, TenMillionFillsItsColumnWithStars) {
+    ZemRow row{" 1",
+               "1",
+               "",
+               "4711",
+               "",
+               "Gro\xe1"
+               "auftrag",
+               "",
+               0,
+               3,
+               1.00};
+    testsupport::fillZemart("C:\\DATA\\", {row}, kFrom, kTo);
+    const int preis = tbl::FIELDPOS("PREIS");
+    std::size_t offset = 1;
+    for (int n = 1; n < preis; ++n)
+        offset += static_cast<std::size_t>(tbl::currentArea().table().fields()[n - 1].width);
+    const std::size_t at = tbl::HEADER() + offset;
+    tbl::DBCLOSEALL();
+    {
+        std::fstream f(cwd_.path("drive/DATA/ZEMART.DBF"),
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write("  10000000", 10);
+    }
+    vok::openEvaluationTable("C:\\DATA\\", vok::ZemartOpener::Tables);
+    ASSERT_EQ(tbl::FIELDGET("PREIS").number(), 10000000.0);
+
+    const ZemContext ctx{"K", "1", "F", "1", "EUR"};
+    ASSERT_EQ(write(ctx).error, 0);
+    row.preis = 10000000.0;
+    const std::string file = testsupport::readFile(out());
+    EXPECT_EQ(file, testsupport::expectedFile({row}, ctx, kToday, kFrom, kTo, "12:34"));
+    EXPECT_EQ(file.substr(63 + 269, 16), std::string(16, '*'));  // average and turnover
+}
+
+// A failure part-way: no file under the real name, the older export untouched, nothing left over.
+TEST_F(ExportFile, AFailedWriteKeepsTheOlderExport) {
+    testsupport::fillZemart("C:\\DATA\\", testsupport::edgeRows(), kFrom, kTo);
+    testsupport::writeFile(out(), "older export\r\n");
+    const ZemContext ctx{"K", "1", "F", "1", "EUR"};
+
+    // The injected full disk, at several points of the file.
+    for (std::size_t cut : {0u, 61u, 700u}) {
+        plat::testing::failAtomicWritesAfter(cut);
+        const vok::ExportWrite done = write(ctx);
+        plat::testing::failAtomicWritesAfter(std::nullopt);
+        EXPECT_EQ(done.error, ENOSPC) << cut;
+        EXPECT_EQ(testsupport::readFile(out()), "older export\r\n");
+        EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});
+    }
+
+    // The kernel refusing the write: the file size limit stands in for a small disk.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const vok::ExportWrite done = write(ctx);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(done.error, EFBIG);
+    EXPECT_EQ(testsupport::readFile(out()), "older export\r\n");
+    EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});
+
+    // A missing folder.
+    EXPECT_EQ(
+        vok::writeExportFile(cwd_.path("nowhere/X.TXT"), contextOf(ctx), "12:00:00", {}).error,
+        ENOENT);
+}
+
+// A folder the user may not write to. Root may write anywhere, so as root the write runs in a
+// child process that has given up its rights.
+TEST_F(ExportFile, AnUnwritableFolderWritesNothing) {
+    testsupport::fillZemart("C:\\DATA\\", testsupport::edgeRows(), kFrom, kTo);
+    cwd_.mkdirs("locked");
+    testsupport::writeFile(cwd_.path("locked/VOK2ZEM.TXT"), "older export\r\n");
+    ::chmod(cwd_.path("locked").c_str(), 0555);
+    const std::string target = cwd_.path("locked/VOK2ZEM.TXT");
+    const vok::ExportContext ctx = contextOf({"K", "1", "F", "1", "EUR"});
+
+    int error = 0;
+    if (::geteuid() != 0) {
+        error = vok::writeExportFile(target, ctx, "12:00:00", {}).error;
+    } else {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+            ::_exit(vok::writeExportFile(target, ctx, "12:00:00", {}).error);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        error = WEXITSTATUS(status);
+        ASSERT_NE(error, 99) << "cannot drop the rights";
+    }
+    ::chmod(cwd_.path("locked").c_str(), 0755);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(testsupport::readFile(target), "older export\r\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(cwd_.path("locked")))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(ExportNumber, RoundedRightAlignedOrStars) {
+    struct Case {
+        double value;
+        int width;
+        const char* text;
+    } cases[] = {
+        {0, 6, "     0"},         {333.333, 7, "    333"},
+        {12.5, 7, "     13"},     {-12.5, 7, "    -13"},
+        {-0.4, 7, "      0"},     {9999999, 7, "9999999"},
+        {10000000, 7, "*******"}, {-999999, 7, "-999999"},
+        {-1000000, 7, "*******"}, {999999999, 9, "999999999"},
+        {1e9, 9, "*********"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vok::exportNumber(c.value, c.width), c.text) << c.value;
+    }
+}
+
+TEST(ExportTarget, FloppyDrivesAreCutToTheirRoot) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* usedFolder;
+        const char* path;
+        bool floppy;
+    } cases[] = {
+        {"A:\\EXPORT\\ZEM", "VOK2ZEM.TXT ", "A:", "A:\\VOK2ZEM.TXT", true},
+        {"B:", "X.TXT", "B:", "B:\\X.TXT", true},
+        {"a:\\sub", "X.TXT", "A:", "A:\\X.TXT", true},
+        {"C:\\EXPORT   ", "VOK2ZEM.TXT", "C:\\EXPORT", "C:\\EXPORT\\VOK2ZEM.TXT", false},
+        {"D:\\", "X.TXT", "D:\\", "D:\\\\X.TXT", false},
+        {"/tmp/export", "X.TXT", "/tmp/export", "/tmp/export\\X.TXT", false},
+        {"", "X.TXT", "", "\\X.TXT", false},
+    };
+    for (const Case& c : cases) {
+        const vok::ExportTarget t = vok::exportTarget(c.folder, c.name);
+        EXPECT_EQ(t.folder, c.usedFolder) << c.folder;
+        EXPECT_EQ(t.path, c.path) << c.folder;
+        EXPECT_EQ(t.floppy, c.floppy) << c.folder;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The browse: reads only the visible rows through its callbacks, keeps the table on the cursor's
+// record, moves by keys and clicks that come through the queue.
+#include "platform/gui/browse.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include "platform/gui/events.h"
+#include "support/gui_app.h"
+
+namespace {
+
+using plat::Pos;
+using plat::Size;
+using plat::Value;
+
+// A table of n records in a fixed order, positioned as a work area is: n + 1 is the end.
+struct FakeTable {
+    std::int64_t n = 0;
+    std::int64_t pos = 1;
+    long reads = 0;
+
+    std::int64_t skipper(std::int64_t k) {
+        if (n == 0) return 0;
+        if (pos > n) pos = n;  // the end steps back onto the last record
+        const std::int64_t to = std::clamp<std::int64_t>(pos + k, 1, n);
+        const std::int64_t moved = to - pos;
+        pos = to;
+        return moved;
+    }
+    void attach(plat::Browse* b) {
+        b->skipBlock = [this](std::int64_t k) { return skipper(k); };
+        b->goTopBlock = [this] { pos = 1; };
+        b->goBottomBlock = [this] { pos = std::max<std::int64_t>(n, 1); };
+        b->posBlock = [this] { return static_cast<double>(pos); };
+        b->phyPosBlock = [this] { return static_cast<double>(pos); };
+        b->firstPosBlock = [] { return 1.0; };
+        b->lastPosBlock = [this] { return static_cast<double>(n); };
+        b->addColumn("Nr.", 60, [this] {
+            ++reads;
+            return Value(static_cast<double>(pos));
+        });
+        b->addColumn("Text", 100, [this] {
+            ++reads;
+            return Value("Satz " + std::to_string(pos));
+        });
+    }
+};
+
+class BrowseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::startGui();
+        dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100},
+                                             Size{400, 300});
+        dlg->create();
+        dlg->show();
+        browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{300, 200});
+        browse->setFontCompoundName("9.Arial");
+        table.attach(browse);
+        browse->keyboardCallback = [this](int key) { keys.push_back(key); };
+        browse->create();
+    }
+    void TearDown() override {
+        dlg.reset();
+        pump();
+    }
+    static void pump() {
+        Value mp1, mp2;
+        plat::Window* target = nullptr;
+        while (int ev = plat::APPEVENT(mp1, mp2, target, 0.1))
+            if (target) target->handleEvent(ev, mp1, mp2);
+    }
+    void key(int code) {
+        plat::POSTAPPEVENT(plat::EVT_KEYBOARD, code, {}, browse);
+        pump();
+    }
+    QAbstractItemModel* model() const {
+        return browse->widget()->findChild<QTableView*>()->model();
+    }
+    std::string first() const { return browse->cellText(1, 2); }
+    std::string current() const { return browse->cellText(browse->rowPos(), 2); }
+
+    std::unique_ptr<plat::Dialog> dlg;
+    plat::Browse* browse = nullptr;
+    FakeTable table;
+    std::vector<int> keys;
+};
+
+TEST_F(BrowseTest, AMillionRecordsCostOnlyTheVisibleRows) {
+    table.n = 1'000'000;
+    table.pos = 500'000;
+    browse->refreshAll();
+    const int cap = browse->rowCapacity();
+    ASSERT_GT(cap, 5);
+    EXPECT_EQ(browse->rowCount(), cap);
+    EXPECT_EQ(model()->rowCount(), cap);
+    EXPECT_LE(table.reads, 2L * cap);
+    EXPECT_EQ(table.pos, 500'000) << "the table stands on the cursor's record";
+    EXPECT_EQ(current(), "Satz 500000");
+}
+
+TEST_F(BrowseTest, KeysMoveTheCursorAndScrollAtTheEdges) {
+    table.n = 100;
+    browse->goTop();
+    const int cap = browse->rowCapacity();
+    key(plat::KEY_DOWN);
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(table.pos, 2);
+    for (int i = 0; i < cap; ++i) key(plat::KEY_DOWN);
+    EXPECT_EQ(browse->rowPos(), cap) << "the cursor stays on the last row and the rows scroll";
+    EXPECT_EQ(first(), "Satz 3");
+    EXPECT_EQ(current(), "Satz " + std::to_string(cap + 2));
+
+    key(plat::KEY_PGDN + plat::KEY_CTRL_FLAG);
+    EXPECT_EQ(table.pos, 100);
+    EXPECT_EQ(current(), "Satz 100");
+    EXPECT_EQ(browse->rowPos(), cap);
+    key(plat::KEY_DOWN);
+    EXPECT_EQ(table.pos, 100);
+
+    key(plat::KEY_PGUP + plat::KEY_CTRL_FLAG);
+    EXPECT_EQ(table.pos, 1);
+    key(plat::KEY_UP);
+    EXPECT_EQ(browse->rowPos(), 1);
+    EXPECT_EQ(table.pos, 1);
+    key(plat::KEY_PGDN);
+    EXPECT_EQ(table.pos, 1 + cap);
+    key(plat::KEY_PGUP);
+    EXPECT_EQ(table.pos, 1);
+
+    // Every key reached the callback first, those the browse does not use too.
+    key(plat::KEY_F2);
+    key(plat::KEY_ESC);
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys[keys.size() - 2], plat::KEY_F2);
+    EXPECT_EQ(keys.back(), plat::KEY_ESC);
+}
+
+TEST_F(BrowseTest, ShortEmptyAndPastTheEndTables) {
+    table.n = 3;
+    table.pos = 2;
+    browse->refreshAll();
+    EXPECT_EQ(browse->rowCount(), 3);
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(table.pos, 2);
+
+    table.pos = 4;  // past the end, as after deleting the last record
+    browse->refreshAll();
+    EXPECT_EQ(table.pos, 3);
+    EXPECT_EQ(current(), "Satz 3");
+
+    table.n = 0;
+    table.pos = 1;
+    browse->refreshAll();
+    EXPECT_EQ(browse->rowCount(), 0);
+    EXPECT_EQ(model()->rowCount(), 0);
+}
+
+TEST_F(BrowseTest, CursorModesAndRefreshOfTheCurrentRow) {
+    table.n = 10;
+    browse->goTop();
+    key(plat::KEY_DOWN);
+    const QModelIndex cur = model()->index(1, 1);
+    const QModelIndex other = model()->index(0, 1);
+    EXPECT_NE(model()->data(cur, Qt::BackgroundRole), model()->data(other, Qt::BackgroundRole));
+    browse->setCursorMode(plat::BROWSE_CURSOR_NONE);
+    EXPECT_EQ(model()->data(cur, Qt::BackgroundRole), model()->data(other, Qt::BackgroundRole));
+    browse->setCursorMode(plat::BROWSE_CURSOR_ROW);
+    EXPECT_NE(model()->data(cur, Qt::BackgroundRole), model()->data(other, Qt::BackgroundRole));
+
+    // Only the cursor row is read again.
+    table.reads = 0;
+    browse->refreshCurrent();
+    EXPECT_EQ(table.reads, 2);
+    EXPECT_EQ(model()->data(model()->index(1, 0), Qt::DisplayRole).toString(), "2");
+}
+
+TEST_F(BrowseTest, AClickMovesTheTableToItsRow) {
+    table.n = 10;
+    browse->goTop();
+    auto* view = browse->widget()->findChild<QTableView*>();
+    const QRect r = view->visualRect(model()->index(4, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    pump();
+    EXPECT_EQ(browse->rowPos(), 5);
+    EXPECT_EQ(table.pos, 5);
+}
+
+}  // namespace

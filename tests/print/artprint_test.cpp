@@ -1,0 +1,356 @@
+#include "print/artprint.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "data/dialog_support.h"
+#include "evaluation/artcreate.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/print/print.h"
+#include "platform/table/table.h"
+#include "print/bsprlist.h"
+#include "print/printlayout.h"
+#include "settings/memvars.h"
+#include "support/gui_app.h"
+#include "support/pdf_words.h"
+#include "support/temp_cwd.h"
+
+namespace {
+
+namespace tbl = plat::table;
+namespace pr = plat::print;
+using testsupport::PdfPage;
+using testsupport::PdfWord;
+
+const QString kTitle = " Auswertung drucken: ";
+
+class ArtPrint : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testsupport::startGui(); }
+
+    ArtPrint() {
+        cwd_.mkdirs("drive/VOKDATEN");
+        cwd_.mkdirs("out");
+        cwd_.mapDrive('c', "drive");
+        plat::releaseAllMemvars();
+        vok::MEMVARS();
+        plat::memvarAssign("_PR_NPFAD", "C:\\VOKDATEN");
+        plat::memvarAssign("_PR_KUNDNAM", "M\x81ller Foto GmbH          ");  // OEM ü
+        plat::memvarAssign("_PR_PRFONT", "8.Arial");
+        pr::usePdfPrinters({"PDF-B", "PDF-A", "Laser"}, "PDF-B", cwd_.path("out"));
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            std::fprintf(stderr, "test hangs in a dialog loop\n");
+            std::_Exit(1);
+        });
+        watchdog_.start(60000);
+    }
+    ~ArtPrint() override {
+        tbl::DBCLOSEALL();
+        pr::useSystemPrinters();
+        plat::releaseAllMemvars();
+    }
+
+    // ZEMART in C:\VOKDATEN with n records (appended in the order of `numbers`, 1..n by default),
+    // open in area 15 with its index. Records from 63 on carry the next month as their period.
+    void fill(int n, std::vector<int> numbers = {}) {
+        vok::openEvaluationTable("C:\\VOKDATEN\\", vok::ZemartOpener::Tables);
+        if (numbers.empty())
+            for (int i = 1; i <= n; ++i) numbers.push_back(i);
+        for (int i : numbers) {
+            tbl::DBAPPEND();
+            char artnr[16];
+            std::snprintf(artnr, sizeof artnr, "A%04d", i);
+            tbl::FIELDPUT("ARTNR", std::string(artnr));
+            tbl::FIELDPUT("AGRUP", "G" + std::to_string(i % 7));
+            tbl::FIELDPUT("ARTBE",
+                          i == 1 ? std::string("Gr\x94\xE1") + "e" : "Text" + std::to_string(i));
+            tbl::FIELDPUT("ANZAL", plat::Value(static_cast<double>(quantity(i))));
+            const bool later = i > vok::kRowsPerPage;
+            tbl::FIELDPUT("DATUM", plat::Date::fromYmd(2026, later ? 12 : 11, 1 + i % 28));
+            tbl::FIELDPUT("DATA", plat::Date::fromYmd(2026, later ? 12 : 11, 1));
+            tbl::FIELDPUT("DATB", plat::Date::fromYmd(2026, later ? 12 : 11, 30));
+        }
+        tbl::DBCOMMIT();
+        tbl::DBGOTOP();
+    }
+    static long quantity(int i) { return i == 2 ? 1234567890L : i * 37L; }
+
+    // Runs ARTPRINT with `answer` acting in the printer choice; the pages of the job it printed
+    // (none when it printed nothing).
+    std::optional<std::vector<PdfPage>> print(std::function<void(QWidget*)> answer) {
+        const auto before = pr::lastPdfJob();
+        testsupport::whenShown(kTitle, [answer](QWidget* dlg) {
+            testsupport::whenWaiting([] { return true; }, [answer, dlg] { answer(dlg); });
+        });
+        vok::ARTPRINT();
+        if (pr::lastPdfJob() == before) return std::nullopt;
+        job_ = pr::lastPdfJob();
+        if (!testsupport::havePdftotext()) return std::vector<PdfPage>{};
+        return testsupport::pdfPages(job_);
+    }
+    static void key(QWidget* dlg, Qt::Key k) { QTest::keyClick(dlg->windowHandle(), k); }
+    static void enter(QWidget* dlg) { key(dlg, Qt::Key_Return); }
+
+    testsupport::TempCwd cwd_;
+    QTimer watchdog_;
+    std::filesystem::path job_;
+};
+
+#define NEED_PDFTOTEXT()                                                  \
+    do {                                                                  \
+        if (!testsupport::havePdftotext())                                \
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed"; \
+    } while (0)
+
+// The base line of a word, from the customer name's (drawn at 2800 in the same font).
+double baseOf(const PdfPage& page, const PdfWord& w) {
+    const auto name = page.find("Müller");
+    return name.empty() ? -1 : w.bottom - name[0].bottom + vok::kPrintTop;
+}
+
+// The one word `text` on the base line y (±2).
+std::optional<PdfWord> wordAt(const PdfPage& page, const std::string& text, double y) {
+    for (const PdfWord& w : page.find(text))
+        if (std::abs(baseOf(page, w) - y) <= 2) return w;
+    return std::nullopt;
+}
+
+int rowsOn(const PdfPage& page) {
+    int n = 0;
+    for (const PdfWord& w : page.words) n += w.text.size() == 5 && w.text[0] == 'A';
+    return n;
+}
+
+TEST_F(ArtPrint, SixtyThreeRecordsFillTwoPagesWithTheirHeaders) {
+    NEED_PDFTOTEXT();
+    fill(63);
+    const auto pages = print(enter);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        const PdfPage& page = (*pages)[p];
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        ASSERT_EQ(page.find("Müller").size(), 1u) << "customer name, OEM converted";
+        EXPECT_NEAR(page.find("Müller")[0].left, 100, 2);
+        const auto vok = wordAt(page, "VOK->ZEM", 2740);
+        ASSERT_TRUE(vok);
+        EXPECT_NEAR(vok->left, 100, 2);
+        const std::string from = p == 0 ? "01.11.2026" : "01.12.2026";
+        EXPECT_TRUE(wordAt(page, from, 2740)) << "the period of the page's first record";
+        const auto sheet = wordAt(page, std::to_string(p + 1), 2740);
+        ASSERT_TRUE(sheet);
+        EXPECT_NEAR(sheet->right, 1900, 2);
+        ASSERT_TRUE(wordAt(page, "Blatt", 2740));
+
+        const std::pair<const char*, int> left[] = {
+            {"Warengruppe", 100}, {"Artikelnummer", 370}, {"Artikelbezeichnung", 610}};
+        for (const auto& [text, x] : left) {
+            const auto w = wordAt(page, text, 2660);
+            ASSERT_TRUE(w) << text;
+            EXPECT_NEAR(w->left, x, 2) << text;
+        }
+        const std::pair<const char*, int> right[] = {{"Menge", 1500}, {"Verkauf", 1900}};
+        for (const auto& [text, x] : right) {
+            const auto w = wordAt(page, text, 2660);
+            ASSERT_TRUE(w) << text;
+            EXPECT_NEAR(w->right, x, 2) << text;
+        }
+    }
+    EXPECT_EQ(rowsOn((*pages)[0]), 62);
+    EXPECT_EQ(rowsOn((*pages)[1]), 1);
+    // Rows: 40 apart from 2600 down to 160; numbers end at 1500, dates at 1900.
+    const std::tuple<int, int, int> rows[] = {
+        {0, 1, 2600}, {0, 2, 2560}, {0, 61, 200}, {0, 62, 160}, {1, 63, 2600}};
+    for (const auto& [p, i, y] : rows) {
+        const PdfPage& page = (*pages)[p];
+        char artnr[16];
+        std::snprintf(artnr, sizeof artnr, "A%04d", i);
+        SCOPED_TRACE(artnr);
+        const auto nr = wordAt(page, artnr, y);
+        ASSERT_TRUE(nr);
+        EXPECT_NEAR(nr->left, 370, 2);
+        const auto group = wordAt(page, "G" + std::to_string(i % 7), y);
+        ASSERT_TRUE(group);
+        EXPECT_NEAR(group->left, 100, 2);
+        const auto qty = wordAt(page, std::to_string(quantity(i)), y);
+        ASSERT_TRUE(qty);
+        EXPECT_NEAR(qty->right, 1500, 2);
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.2026", 1 + i % 28, i > 62 ? 12 : 11);
+        const auto last = wordAt(page, date, y);
+        ASSERT_TRUE(last);
+        EXPECT_NEAR(last->right, 1900, 2);
+    }
+    const auto text = wordAt((*pages)[0], "Größe", 2600);
+    ASSERT_TRUE(text) << "article text, OEM converted";
+    EXPECT_NEAR(text->left, 610, 2);
+    tbl::DBSELECTAREA(vok::kArtArea);
+    EXPECT_TRUE(tbl::DBEOF()) << "the record pointer is left at the end";
+}
+
+TEST_F(ArtPrint, SixtyTwoRecordsGiveOnePageNoneGiveNoJob) {
+    NEED_PDFTOTEXT();
+    fill(62);
+    const auto pages = print(enter);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1u);
+    EXPECT_EQ(rowsOn((*pages)[0]), 62);
+
+    tbl::DBSELECTAREA(vok::kArtArea);
+    tbl::DBZAP();
+    QString count;
+    EXPECT_FALSE(print([&count](QWidget* dlg) {
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->text().contains("Daten")) count = l->text();
+        enter(dlg);
+    }));
+    EXPECT_EQ(count, "keine Daten!");
+}
+
+TEST_F(ArtPrint, PrinterChoiceListsSortedAndMarksTheDefault) {
+    fill(63);
+    QStringList items;
+    int row = -1;
+    QString pages, status;
+    print([&](QWidget* dlg) {
+        auto* list = dlg->findChild<QListWidget*>();
+        for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+        row = list->currentRow();
+        for (QLabel* l : dlg->findChildren<QLabel*>()) {
+            if (l->text().contains("Seite")) pages = l->text();
+            if (l->text().startsWith("Auswertung auf")) status = l->text();
+        }
+        key(dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(items, (QStringList{"01.  Laser", "02.  PDF-A", "03.  PDF-B"}));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(pages, "2 Seiten");
+    EXPECT_EQ(status, "Auswertung auf Drucker PDF-B");
+}
+
+TEST_F(ArtPrint, AnswersOfThePrinterChoice) {
+    fill(3);
+    using Answer = std::function<void(QWidget*)>;
+    auto button = [](QWidget* dlg, const char* caption) {
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == caption) testsupport::clickButton(b);
+    };
+    // Marks the entry above the default and answers once the status line follows.
+    auto markUpThen = [](Answer then) -> Answer {
+        return [then](QWidget* dlg) {
+            key(dlg, Qt::Key_Up);
+            testsupport::whenTrue(
+                [dlg] {
+                    for (QLabel* l : dlg->findChildren<QLabel*>())
+                        if (l->text() == "Auswertung auf Drucker PDF-A") return true;
+                    return false;
+                },
+                [then, dlg] { then(dlg); });
+        };
+    };
+    struct Case {
+        const char* name;
+        Answer answer;
+        const char* printer;  // nullptr: nothing printed
+    };
+    const std::vector<Case> cases = {
+        {"Esc", [](QWidget* d) { key(d, Qt::Key_Escape); }, nullptr},
+        {"Enter", enter, "PDF-B"},
+        {"print button", [=](QWidget* d) { button(d, "drucken=ENTER"); }, "PDF-B"},
+        {"cancel button", [=](QWidget* d) { button(d, "Abbruch=ESC"); }, nullptr},
+        {"close box", [](QWidget* d) { d->close(); }, "PDF-B"},
+        {"marked, then Enter", markUpThen(enter), "PDF-A"},
+        {"marked, then Esc", markUpThen([](QWidget* d) { key(d, Qt::Key_Escape); }), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pages = print(c.answer);
+        ASSERT_EQ(pages.has_value(), c.printer != nullptr);
+        if (c.printer) {
+            EXPECT_EQ(job_.filename().string().rfind(std::string(c.printer) + "-", 0), 0u) << job_;
+        }
+        EXPECT_EQ(testsupport::shownWindow(kTitle), nullptr);
+    }
+}
+
+TEST_F(ArtPrint, NoPrinterInstalled) {
+    pr::usePdfPrinters({}, "", cwd_.path("out"));
+    const int boxes = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    vok::ARTPRINT();
+    EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
+    EXPECT_EQ(plat::lastMessageBox().title, "Auswertung drucken");
+    tbl::DBSELECTAREA(vok::kArtArea);
+    EXPECT_FALSE(tbl::USED()) << "the evaluation table is not touched";
+    EXPECT_FALSE(std::filesystem::exists(cwd_.path("drive/VOKDATEN/ZEMART.DBF")));
+}
+
+TEST_F(ArtPrint, TheOpenTableIsPrintedInItsOrder) {
+    NEED_PDFTOTEXT();
+    fill(3, {3, 1, 2});
+    tbl::ORDSETFOCUS(0);  // record order
+    plat::memvarAssign("_PR_NPFAD", "C:\\NIRGENDS");
+    const auto pages = print(enter);
+    ASSERT_TRUE(pages);
+    ASSERT_EQ(pages->size(), 1u);
+    EXPECT_TRUE(wordAt((*pages)[0], "A0003", 2600));
+    EXPECT_TRUE(wordAt((*pages)[0], "A0001", 2560));
+}
+
+TEST_F(ArtPrint, MenuPrintReopensTheTableWithItsIndex) {
+    NEED_PDFTOTEXT();
+    fill(3, {3, 1, 2});
+    tbl::DBCLOSEALL();
+    std::filesystem::remove(cwd_.path("drive/VOKDATEN/ZEMART.NTX"));
+    // Open in record order, without its index, and away from the top.
+    tbl::DBSELECTAREA(vok::kArtArea);
+    ASSERT_TRUE(
+        tbl::DBUSEAREA(cwd_.path("drive/VOKDATEN/ZEMART.DBF"), "ART", tbl::OpenMode::Exclusive));
+    tbl::DBGOBOTTOM();
+    testsupport::whenShown(kTitle, [](QWidget* dlg) {
+        testsupport::whenWaiting([] { return true; }, [dlg] { enter(dlg); });
+    });
+    const auto before = pr::lastPdfJob();
+    vok::ARTDRUCK("C:\\VOKDATEN\\");
+    ASSERT_NE(pr::lastPdfJob(), before);
+    EXPECT_TRUE(std::filesystem::exists(cwd_.path("drive/VOKDATEN/ZEMART.NTX")));
+    const auto pages = testsupport::pdfPages(pr::lastPdfJob());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(wordAt(pages[0], "A0001", 2600)) << "article-number order, from the first record";
+    EXPECT_TRUE(wordAt(pages[0], "A0002", 2560));
+    EXPECT_TRUE(wordAt(pages[0], "A0003", 2520));
+}
+
+TEST_F(ArtPrint, MenuPrintWithoutTableCreatesIt) {
+    std::filesystem::remove(cwd_.path("drive/VOKDATEN/ZEMART.DBF"));
+    cwd_.write("drive/VOKDATEN/ZEMART.NTX", "left over");
+    QString count;
+    testsupport::whenShown(kTitle, [&count](QWidget* dlg) {
+        testsupport::whenWaiting([] { return true; },
+                                 [&count, dlg] {
+                                     for (QLabel* l : dlg->findChildren<QLabel*>())
+                                         if (l->text().contains("Daten")) count = l->text();
+                                     key(dlg, Qt::Key_Escape);
+                                 });
+    });
+    vok::ARTDRUCK("C:\\VOKDATEN\\");
+    EXPECT_EQ(count, "keine Daten!");
+    tbl::DBSELECTAREA(vok::kArtArea);
+    ASSERT_TRUE(tbl::USED());
+    EXPECT_EQ(tbl::LASTREC(), 0u);
+    EXPECT_EQ(tbl::INDEXKEY(1), "(ART->ARTNR)");
+}
+
+}  // namespace

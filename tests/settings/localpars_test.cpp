@@ -1,0 +1,338 @@
+// The settings dialog, driven by keys and clicks as a user would, over a working folder with a
+// small back office in C:\VOKDATEN and another in C:\FIL2.
+#include "settings/localpars.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <map>
+
+#include "common/xbpget.h"
+#include "data/opening_fixture.h"
+#include "platform/gui/events.h"
+#include "platform/memvar/memvar.h"
+#include "platform/value/runtime.h"
+#include "settings/fontsel.h"
+#include "settings/memvars.h"
+
+namespace {
+
+using testsupport::OpeningTest;
+using testsupport::whenShown;
+using testsupport::whenTrue;
+using testsupport::whenWaiting;
+
+const QString kTitle = " Parameter und Einstellungen VOK->ZEM:";
+
+std::string setting(const char* name) { return plat::memvarGet(name).text(); }
+std::string trimmed(const char* name) { return plat::TRIM(setting(name)); }
+
+// Runs the steps one after the other, each once the loop waits with everything before it taken.
+void script(std::vector<std::function<void()>> steps, std::size_t i = 0) {
+    if (i >= steps.size()) return;
+    whenWaiting([] { return plat::queuedEvents() == 0; },
+                [steps = std::move(steps), i] {
+                    steps[i]();
+                    script(steps, i + 1);
+                });
+}
+
+class SettingsDialog : public OpeningTest {
+  protected:
+    SettingsDialog() { writeBackOffice("FIL2"); }
+
+    // Runs the dialog; once it waits for input, hands it to act.
+    void run(std::function<void(vok::LOCALPARS&)> act) {
+        vok::LOCALPARS dlg;
+        whenWaiting([&dlg] { return dlg.oDlg->created() && dlg.aEdits.size() == 13; },
+                    [&dlg, act] { act(dlg); });
+        dlg.CREATE();
+    }
+    static QWindow* win(vok::LOCALPARS& d) { return d.oDlg->widget()->windowHandle(); }
+    static void key(vok::LOCALPARS& d, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(win(d), k, m);
+    }
+    // The number (1 to 13) of the field with the focus, 0 for none.
+    static int focused(vok::LOCALPARS& d) {
+        for (std::size_t i = 0; i < d.aEdits.size(); ++i)
+            if (d.aEdits[i]->hasFocus()) return static_cast<int>(i) + 1;
+        return 0;
+    }
+    static vok::XBPGET* field(vok::LOCALPARS& d, int n) {
+        return static_cast<vok::XBPGET*>(d.aEdits[n - 1]);
+    }
+    // Clears the focused entry field and types text.
+    static void retype(vok::LOCALPARS& d, const char* text) {
+        key(d, Qt::Key_Home);
+        key(d, Qt::Key_Y, Qt::ControlModifier);
+        testsupport::typeText(win(d), text);
+    }
+    // The settings as the file gives them back.
+    static void reload() {
+        plat::releaseAllMemvars();
+        vok::MEMVARS();
+    }
+    std::string file() const { return cwd_.read("OLVAPRV.XPF"); }
+};
+
+TEST_F(SettingsDialog, OpensWithTheFileValuesAndTheFocusOnTheDataFolder) {
+    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Aus der Datei", 80));
+    vok::saveSettings();
+    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Nur im Speicher", 80));
+    std::string shown;
+    int focus = -1, current = -1;
+    bool folderButton = false;
+    run([&](vok::LOCALPARS& d) {
+        shown = plat::TRIM(field(d, 2)->editBuffer());
+        focus = focused(d);
+        current = vok::currentSettingsField();
+        folderButton = d.suchbtn->isEnabled();
+        key(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(shown, "Aus der Datei");
+    EXPECT_EQ(focus, 1);
+    EXPECT_EQ(current, 1);
+    EXPECT_TRUE(folderButton);
+}
+
+// Enter, Down and Tab go on (from 13 back to 1), Up goes back; Up in the first field saves and
+// stays; Space ticks a check box.
+TEST_F(SettingsDialog, NavigationAmongTheFields) {
+    struct Step {
+        Qt::Key key;
+        int to;  // field focused afterwards
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Return, 2}, {Qt::Key_Down, 3},  {Qt::Key_Tab, 4},   {Qt::Key_Up, 3},
+        {Qt::Key_Tab, 4},    {Qt::Key_Tab, 5},   {Qt::Key_Tab, 6},   {Qt::Key_Tab, 7},
+        {Qt::Key_Tab, 8},    {Qt::Key_Tab, 9},   {Qt::Key_Tab, 10},  {Qt::Key_Tab, 11},
+        {Qt::Key_Up, 10},    {Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Down, 13},
+        {Qt::Key_Return, 1},
+    };
+    std::vector<int> seen;
+    std::vector<bool> button;
+    bool ticked = false;
+    run([&](vok::LOCALPARS& d) {
+        std::vector<std::function<void()>> acts;
+        for (const Step& st : steps) {
+            acts.push_back([&d, k = st.key] { key(d, k); });
+            acts.push_back([&] {
+                seen.push_back(focused(d));
+                button.push_back(d.suchbtn->isEnabled());
+            });
+        }
+        // Space on field 11 (main journal), then Esc.
+        for (int i = 0; i < 10; ++i) acts.push_back([&d] { key(d, Qt::Key_Tab); });
+        acts.push_back([&d] { key(d, Qt::Key_Space); });
+        acts.push_back([&] {
+            ticked = static_cast<plat::CheckBox*>(d.aEdits[10])->getChecked();
+            key(d, Qt::Key_Escape);
+        });
+        script(acts);
+    });
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i], steps[i].to);
+        EXPECT_EQ(button[i], steps[i].to == 1 || steps[i].to == 8);
+    }
+    EXPECT_TRUE(ticked);
+    EXPECT_FALSE(plat::memvarGet("_PR_LHJOUR").logical());  // Esc took nothing
+}
+
+// PgDn in any field and Up in the first take every field and write the file, the dialog stays.
+TEST_F(SettingsDialog, PgDnAndUpInTheFirstFieldSave) {
+    for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Up}) {
+        SCOPED_TRACE(k);
+        std::filesystem::remove(cwd_.path("OLVAPRV.XPF"));
+        std::string written;
+        int stays = 0, current = -1;
+        run([&](vok::LOCALPARS& d) {
+            script({[&d] { key(d, Qt::Key_Down); },
+                    [&d, k] {
+                        retype(d, k == Qt::Key_Up ? "Laden Oben" : "Laden Unten");
+                        if (k == Qt::Key_Up) key(d, Qt::Key_Up);  // to the first field
+                    },
+                    [&d, k] { key(d, k); },
+                    [&] {
+                        written = file();
+                        stays = focused(d);
+                        current = vok::currentSettingsField();
+                        key(d, Qt::Key_Escape);
+                    }});
+        });
+        EXPECT_NE(written.find(k == Qt::Key_Up ? "Laden Oben" : "Laden Unten"), std::string::npos);
+        EXPECT_EQ(stays, k == Qt::Key_Up ? 1 : 2);
+        EXPECT_EQ(current, 0);
+        reload();
+        EXPECT_EQ(trimmed("_PR_KUNDNAM"), k == Qt::Key_Up ? "Laden Oben" : "Laden Unten");
+    }
+}
+
+// F4 and the folder button work only in fields 1 and 8, not after PgDn until a field is focused
+// again; in field 8 the picker opens at the data folder.
+TEST_F(SettingsDialog, FolderSearchOnlyInTheFolderFields) {
+    std::vector<std::string> pickers;
+    auto picked = [&pickers] {
+        whenShown("Daten-Ordner C:\\VOKDATEN", [&pickers](QWidget* p) {
+            pickers.push_back(p->windowTitle().toStdString());
+            QTest::keyClick(p->windowHandle(), Qt::Key_Escape);
+        });
+    };
+    run([&](vok::LOCALPARS& d) {
+        script({[&d] { key(d, Qt::Key_Down); },  // field 2
+                [&d] { key(d, Qt::Key_F4); }, [&d] { key(d, Qt::Key_PageDown); },
+                [&d] { d.suchbtn->press(); },
+                [&d] {
+                    // Nothing opened: a click on field 8 makes F4 work again there.
+                    const QWidget* w = field(d, 8)->widget();
+                    QTest::mouseClick(win(d), Qt::LeftButton, {},
+                                      w->mapTo(w->window(), w->rect().center()));
+                },
+                [&] {
+                    picked();
+                    key(d, Qt::Key_F4);
+                },
+                [&d] { key(d, Qt::Key_Escape); }});
+    });
+    EXPECT_EQ(pickers, std::vector<std::string>{"Daten-Ordner C:\\VOKDATEN"});
+    EXPECT_EQ(trimmed("_PR_DFUPFAD"), "A:");  // a cancelled picker changes nothing
+}
+
+// A name typed and left with Esc is lost; the file is written all the same.
+TEST_F(SettingsDialog, EscLosesTypedValues) {
+    std::filesystem::remove(cwd_.path("OLVAPRV.XPF"));
+    run([](vok::LOCALPARS& d) {
+        script({[&d] { key(d, Qt::Key_Down); }, [&d] { retype(d, "Verloren"); },
+                [&d] { key(d, Qt::Key_Escape); }});
+    });
+    EXPECT_EQ(trimmed("_PR_KUNDNAM"), "");
+    EXPECT_TRUE(std::filesystem::exists(cwd_.path("OLVAPRV.XPF")));
+    EXPECT_EQ(file().find("Verloren"), std::string::npos);
+    EXPECT_EQ(openAreas(), std::vector<int>{});  // the data folder did not change
+}
+
+// A folder chosen with F4 stays in force after Esc: written, and the tables reopened from it.
+TEST_F(SettingsDialog, PickedFolderSurvivesEscAndReopensTheTables) {
+    run([](vok::LOCALPARS& d) {
+        whenShown("Daten-Ordner C:\\VOKDATEN", [](QWidget* p) {
+            QTest::keyClick(p->windowHandle(), Qt::Key_Up);  // marks C:\FIL2
+            whenTrue([p] { return p->windowTitle() == "Daten-Ordner C:\\FIL2"; },
+                     [p] {
+                         for (QPushButton* b : p->findChildren<QPushButton*>())
+                             if (b->text() == "Auswahl OK") testsupport::clickButton(b);
+                     });
+        });
+        key(d, Qt::Key_F4);
+        whenWaiting([&d] { return plat::TRIM(field(d, 1)->editBuffer()) == "C:\\FIL2"; },
+                    [&d] { key(d, Qt::Key_Escape); });
+    });
+    EXPECT_EQ(trimmed("_PR_NPFAD"), "C:\\FIL2");
+    EXPECT_EQ(openAreas(), std::vector<int>{15});
+    EXPECT_EQ(folderOf(15), "FIL2");
+    reload();
+    EXPECT_EQ(trimmed("_PR_NPFAD"), "C:\\FIL2");
+}
+
+// F3: a font followed by Esc is lost; followed by F2 the file holds it, upper case.
+TEST_F(SettingsDialog, FontChoiceTakesEffectOnlyWithF2) {
+    for (Qt::Key end : {Qt::Key_Escape, Qt::Key_F2}) {
+        SCOPED_TRACE(end);
+        int focusAfter = 0;
+        run([&](vok::LOCALPARS& d) {
+            testsupport::whenTrue(
+                [] { return qobject_cast<QFontDialog*>(QApplication::activeModalWidget()); },
+                [] {
+                    auto* fd = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                    fd->setCurrentFont(QFont("Liberation Sans", 9));
+                    testsupport::clickButton(
+                        fd->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                });
+            script({[&d] { key(d, Qt::Key_Down); }, [&d] { key(d, Qt::Key_F3); },
+                    [&, &d = d, end] {
+                        focusAfter = focused(d);
+                        key(d, end);
+                    }});
+        });
+        EXPECT_EQ(focusAfter, 1);
+        reload();
+        EXPECT_EQ(setting("_PR_PRFONT"),
+                  end == Qt::Key_F2 ? vok::fontText(9, "ARIAL") : vok::fontText(8, "Arial"));
+    }
+}
+
+// After F2 the settings file holds exactly what was typed: upper case where the field's picture
+// says so, the customer name and the address as typed, every text at its width.
+TEST_F(SettingsDialog, F2SavesExactlyWhatWasTyped) {
+    struct Entry {
+        int field;
+        const char* typed;
+        const char* name;
+        const char* stored;
+    } entries[] = {
+        {2, "Laden am Markt", "_PR_KUNDNAM", "Laden am Markt"},
+        {3, "12ab", "_PR_FINUM", "12AB"},
+        {4, "Mitte", "_PR_FINAME", "MITTE"},
+        {5, "g7", "_PR_GESNR", "G7"},
+        {6, "eur", "_PR_WSYSMB", "EUR"},
+        {7, "zem.txt", "_PR_DFUOUT", "ZEM.TXT"},
+        {8, "c:\\out", "_PR_DFUPFAD", "C:\\OUT"},
+        {9, "Daten@Zem.example", "_PR_INTADR", "Daten@Zem.example"},
+    };
+    std::map<std::string, std::size_t> widths;
+    for (const Entry& e : entries) widths[e.name] = setting(e.name).size();
+    run([&](vok::LOCALPARS& d) {
+        std::vector<std::function<void()>> acts;
+        for (const Entry& e : entries) {
+            acts.push_back([&d, n = e.field] { d.LEDIT(plat::KEY_GOTO, n); });
+            acts.push_back([&d, t = e.typed] { retype(d, t); });
+        }
+        acts.push_back([&d] { d.LEDIT(plat::KEY_GOTO, 13); });
+        acts.push_back([&d] { key(d, Qt::Key_Space); });
+        acts.push_back(
+            [&d] { testsupport::clickButton(static_cast<QPushButton*>(d.oButton->widget())); });
+        script(acts);
+    });
+    reload();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(trimmed(e.name), e.stored);
+        EXPECT_EQ(setting(e.name).size(), widths[e.name]);
+    }
+    EXPECT_TRUE(plat::memvarGet("_PR_ASPREIS").logical());
+    EXPECT_EQ(openAreas(), std::vector<int>{});
+}
+
+TEST_F(SettingsDialog, CloseBoxIsEscAndPostsOneMoreCloseRequest) {
+    run([](vok::LOCALPARS& d) {
+        script({[&d] { key(d, Qt::Key_Down); }, [&d] { retype(d, "Verloren"); },
+                [&d] { d.oDlg->widget()->close(); }});
+    });
+    EXPECT_EQ(trimmed("_PR_KUNDNAM"), "");
+    plat::Value mp1, mp2;
+    plat::Window* target = nullptr;
+    EXPECT_EQ(plat::APPEVENT(mp1, mp2, target, 0.5), plat::EVT_CLOSE);
+    EXPECT_EQ(target, nullptr);
+}
+
+// The menu entry gives the focus back to the control that had it.
+TEST_F(SettingsDialog, LoclparsRestoresTheFocus) {
+    plat::Dialog owner(plat::APPDESKTOP(), nullptr, {100, 100}, {300, 200}, {}, true);
+    owner.create();
+    auto* b = owner.drawingArea()->add<plat::PushButton>(plat::Pos{10, 10}, plat::Size{80, 24});
+    b->create();
+    plat::SETAPPFOCUS(b);
+    whenShown(kTitle, [](QWidget* w) {
+        whenWaiting([] { return true; },
+                    [w] { QTest::keyClick(w->windowHandle(), Qt::Key_Escape); });
+    });
+    vok::LOCLPARS();
+    EXPECT_TRUE(b->hasFocus());
+}
+
+}  // namespace
