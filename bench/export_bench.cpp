@@ -16,6 +16,14 @@
 #include "export/exportfile.h"
 #include "platform/table/table.h"
 
+#ifdef VOK_BENCH_DIALOG
+#include "export/artoutput.h"
+#include "platform/gui/events.h"
+#include "platform/memvar/memvar.h"
+#include "settings/memvars.h"
+#include "settings/settings.h"
+#endif
+
 namespace {
 
 namespace tbl = plat::table;
@@ -131,6 +139,28 @@ void BM_RawBaseline(benchmark::State& state) {
     }
     state.counters["records"] = static_cast<double>(n);
 }
+
+#ifdef VOK_BENCH_DIALOG
+// ARTOUTPUT as after a run: the dialog opens, writes with its progress bar and status line, and
+// closes by itself.
+void BM_ExportDialog(benchmark::State& state) {
+    setup();
+    static bool gui = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        plat::initGui();
+        vok::MEMVARS();
+        return true;
+    }();
+    (void)gui;
+    const long n = state.range(0);
+    vok::settings::set(vok::settings::Text::ExportFolder, "C:\\");
+    vok::openEvaluationTable(Setup::folder(n), vok::ZemartOpener::Tables);
+    for (auto _ : state) vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Filiale", false, true);
+    tbl::DBCLOSEALL();
+    state.counters["records"] = static_cast<double>(n);
+}
+BENCHMARK(BM_ExportDialog)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 BENCHMARK(BM_RawBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Export)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

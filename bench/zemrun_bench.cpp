@@ -4,7 +4,7 @@
 //  (a) a plain sequential read of the same four tables' record bytes, in the same process;
 //  (b) a straightforward script doing the same sums through Perl's XBase (tests/evaluation/
 //      zemart_expect.pl, which also reads the ZEMART it checks);
-//  (c) one month of the same tables: time per line against the year's;
+//  (c) one month of the same tables: time per line against the year's, and one day;
 //  (d) resident memory of a fresh process that runs the year.
 // Medians of repeated, alternated rounds; ratios are taken within this run.
 // Usage: zemrun_bench [folder] [rounds]   (the back office is written there once)
@@ -140,8 +140,10 @@ double walkOnly(Date from, Date to, long& lines) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::string toText = plat::DTOS(to);
     lines = 0;
-    for (const auto& [area, field] : {std::pair{vok::kAreaC1, "DATUM"}, {vok::kAreaL1, "DATUM"},
-                                      {vok::kAreaHJ, "KDAT"}, {vok::kAreaF1, "KDAT"}}) {
+    for (const auto& [area, field] : {std::pair{vok::kAreaC1, "DATUM"},
+                                      {vok::kAreaL1, "DATUM"},
+                                      {vok::kAreaHJ, "KDAT"},
+                                      {vok::kAreaF1, "KDAT"}}) {
         tbl::WorkArea& a = tbl::workspace().area(area);
         a.setOrder(1);
         const auto& f = a.table().fields()[static_cast<std::size_t>(a.fieldPos(field) - 1)];
@@ -166,6 +168,7 @@ const Date kYearFrom = Date::fromYmd(2023, 6, 1);
 const Date kYearTo = Date::fromYmd(2024, 5, 31);
 const Date kMonthFrom = Date::fromYmd(2024, 3, 1);
 const Date kMonthTo = Date::fromYmd(2024, 3, 31);
+const Date kDay = Date::fromYmd(2024, 3, 15);
 
 int yearOnce(const fs::path& dir) {
     openBackOffice(dir);
@@ -175,13 +178,15 @@ int yearOnce(const fs::path& dir) {
     return 0;
 }
 
-// For a profiler: zemrun_bench --loop folder year|month times
+// For a profiler: zemrun_bench --loop folder year|month|day times
 int loop(const fs::path& dir, const std::string& what, int times) {
     openBackOffice(dir);
     const bool year = what == "year";
     double total = 0;
     for (int i = 0; i < times; ++i) {
-        total += year ? runOnce(kYearFrom, kYearTo).seconds : runOnce(kMonthFrom, kMonthTo).seconds;
+        total += year              ? runOnce(kYearFrom, kYearTo).seconds
+                 : what == "month" ? runOnce(kMonthFrom, kMonthTo).seconds
+                                   : runOnce(kDay, kDay).seconds;
     }
     std::printf("%s: %.1f ms a run\n", what.c_str(), total / times * 1e3);
     tbl::DBCLOSEALL();
@@ -192,7 +197,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--year-once") return yearOnce(argv[2]);
-    if (argc == 5 && std::string(argv[1]) == "--loop") return loop(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 5 && std::string(argv[1]) == "--loop")
+        return loop(argv[2], argv[3], std::atoi(argv[4]));
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zemrun_bench";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     if (!fs::exists(dir / "KJOURN.DBF") || !fs::exists(dir / "MLAGER.NTX")) {
@@ -208,9 +214,9 @@ int main(int argc, char** argv) {
     openBackOffice(dir);
 
     std::uint64_t sink = 0;
-    std::vector<double> year, seq, month, walk;
+    std::vector<double> year, seq, month, walk, day;
     long walked = 0;
-    Timed y{}, m{};
+    Timed y{}, m{}, d{};
     sequentialRead(dir, sink);  // warm the page cache
     runOnce(kYearFrom, kYearTo);
     for (int i = 0; i < rounds; ++i) {
@@ -220,19 +226,28 @@ int main(int argc, char** argv) {
         m = runOnce(kMonthFrom, kMonthTo);
         month.push_back(m.seconds);
         walk.push_back(walkOnly(kYearFrom, kYearTo, walked));
+        d = runOnce(kDay, kDay);
+        day.push_back(d.seconds);
     }
     const double my = median(year), ms = median(seq), mm = median(month);
-    std::printf("(a) year, %ld lines, %ld window refreshes: run %.1f ms, sequential read of the "
-                "record bytes %.1f ms, ratio %.2f (goal <= 3)\n",
-                y.lines, y.refreshes, my * 1e3, ms * 1e3, my / ms);
-    std::printf("    of which the engine's index walks alone (%ld lines, dates only): %.1f ms, "
-                "ratio %.2f\n",
-                walked, median(walk) * 1e3, median(walk) / ms);
-    std::printf("(c) month, %ld lines: %.1f ms; %.0f ns a line against the year's %.0f ns "
-                "(ratio %.2f)\n",
-                m.lines, mm * 1e3, mm / static_cast<double>(m.lines) * 1e9,
-                my / static_cast<double>(y.lines) * 1e9,
-                (mm / static_cast<double>(m.lines)) / (my / static_cast<double>(y.lines)));
+    std::printf(
+        "(a) year, %ld lines, %ld window refreshes: run %.1f ms, sequential read of the "
+        "record bytes %.1f ms, ratio %.2f (goal <= 3)\n",
+        y.lines, y.refreshes, my * 1e3, ms * 1e3, my / ms);
+    std::printf(
+        "    of which the engine's index walks alone (%ld lines, dates only): %.1f ms, "
+        "ratio %.2f\n",
+        walked, median(walk) * 1e3, median(walk) / ms);
+    std::printf(
+        "(c) month, %ld lines: %.1f ms; %.0f ns a line against the year's %.0f ns "
+        "(ratio %.2f)\n",
+        m.lines, mm * 1e3, mm / static_cast<double>(m.lines) * 1e9,
+        my / static_cast<double>(y.lines) * 1e9,
+        (mm / static_cast<double>(m.lines)) / (my / static_cast<double>(y.lines)));
+    std::printf(
+        "    one day, %ld lines: %.1f ms (what a run costs besides its lines: emptying and "
+        "writing ZEMART, the store pass)\n",
+        d.lines, median(day) * 1e3);
 
     // (d) a fresh process that runs the year once.
     tbl::DBCLOSEALL();
@@ -240,9 +255,10 @@ int main(int argc, char** argv) {
     if (FILE* p = ::popen(("'" + self + "' --year-once '" + dir.string() + "'").c_str(), "r")) {
         long kb = 0, lines = 0;
         if (std::fscanf(p, "%ld %ld", &kb, &lines) == 2) {
-            std::printf("(d) peak resident memory of a year's run (%ld lines): %.1f MB (goal < "
-                        "40 MB)\n",
-                        lines, static_cast<double>(kb) / 1024);
+            std::printf(
+                "(d) peak resident memory of a year's run (%ld lines): %.1f MB (goal < "
+                "40 MB)\n",
+                lines, static_cast<double>(kb) / 1024);
         }
         ::pclose(p);
     }
@@ -264,9 +280,10 @@ int main(int argc, char** argv) {
             run.push_back(runOnce(kYearFrom, kYearTo).seconds);
             tbl::DBCLOSEALL();
         }
-        std::printf("(b) year through Perl XBase: %.1f s, the run %.1f ms: %.0fx faster (goal >= "
-                    "10x)\n",
-                    median(script), median(run) * 1e3, median(script) / median(run));
+        std::printf(
+            "(b) year through Perl XBase: %.1f s, the run %.1f ms: %.0fx faster (goal >= "
+            "10x)\n",
+            median(script), median(run) * 1e3, median(script) / median(run));
     }
     tbl::DBCLOSEALL();
     return sink == 42 ? 1 : 0;

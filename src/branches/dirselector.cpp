@@ -6,14 +6,12 @@
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/events.h"
-#include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
+#include "settings/settings.h"
 
 namespace vok {
 namespace {
-
-std::string dataFolder() { return plat::TRIM(plat::memvarGet("_PR_NPFAD").text()); }
 
 // Leaves the protected block of one drive probe.
 struct DriveBreak {};
@@ -79,7 +77,7 @@ DIRSELECTOR::DIRSELECTOR(plat::Window* parent, plat::Pos pos, plat::Size size, p
     driveList = add<plat::ComboBox>(plat::Pos{}, plat::Size{});
     driveList->tabStop = true;
     driveList->type = plat::COMBO_DROPDOWNLIST;
-    startDir = dataFolder();
+    startDir = settings::trimmed(settings::Text::DataFolder);
 }
 
 plat::Window* DIRSELECTOR::create() {

@@ -9,9 +9,9 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
-#include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -53,7 +53,7 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
 
     auto* selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
     selector->tabStop = true;
-    if (cDir.empty()) cDir = plat::TRIM(plat::memvarGet("_PR_NPFAD").text());
+    if (cDir.empty()) cDir = settings::trimmed(settings::Text::DataFolder);
     selector->startDir = cDir;
     selector->create();
     plat::SETAPPFOCUS(selector->dirTree);

@@ -8,10 +8,10 @@
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/fixeddialog.h"
-#include "frame/appsys.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/fs/fs.h"
+#include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
@@ -85,7 +85,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
     change->create();
     auto* quit = area->add<plat::PushButton>(plat::Pos{248, 4}, plat::Size{120, 24});
     quit->caption = "beenden = ESC";
-    quit->activateCallback = [] { APPQUIT(true); };
+    quit->activateCallback = [] { plat::endProgram(0); };
     quit->create();
     plat::SETAPPFOCUS(dlg.get());
 
@@ -103,7 +103,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
         if (key == plat::KEY_ALT_P) {
             PFADEDIT(osle, okbtn);
         } else if (key == plat::KEY_ESC) {
-            if (target != osle) APPQUIT(true);
+            if (target != osle) plat::endProgram(0);
         } else if (nEvent == plat::EVT_KEYBOARD && key == plat::KEY_ENTER) {
             const std::string folder = plat::TRIM(osle->editBuffer());
             if (plat::folderExists(folder)) {

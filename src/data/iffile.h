@@ -19,7 +19,8 @@ class XBPGET;
 // cFile: a full file path, or with lDir the data folder with its trailing "\" (OEM).
 // True: it exists, no dialog was shown. False: the user confirmed an existing folder; it is in
 // Text::DataFolder, the settings file is written and the evaluation table reopened from it. Quitting
-// ends the program (APPQUIT without a question) and does not return.
+// ends the program without a question (plat::endProgram: its exit procedures close the tables and
+// release the instance marker) and does not return.
 // REQUIRES: the settings are declared (MEMVARS); GUI thread.
 bool IFFILE(std::string_view cFile, bool lDir = false);
 

@@ -24,7 +24,10 @@ bool lineSkipped(Source source, std::string_view artnr, std::string_view grupp,
                  std::string_view groupFilter) {
     if (source == Source::DeliveryNotes && rech.starts_with('R')) return true;
     if (blankText(artnr)) return true;
-    return !artnr.starts_with(rtrim(articleFilter)) || !grupp.starts_with(rtrim(groupFilter));
+    articleFilter = rtrim(articleFilter);
+    groupFilter = rtrim(groupFilter);
+    return (!articleFilter.empty() && !artnr.starts_with(articleFilter)) ||
+           (!groupFilter.empty() && !grupp.starts_with(groupFilter));
 }
 
 SumKey sumKey(std::string_view artnr, std::string_view artikel) {
@@ -53,46 +56,16 @@ long wrapProgress(Source source, long counter) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,  1e8,
+constexpr double kPow10[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
 
 }  // namespace
 
-bool plainNumber(std::string_view text, double& out) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && text[i] == ' ') ++i;
-    const bool negative = i < n && text[i] == '-';
-    if (negative) ++i;
-    std::uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            m = m * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (digits > 15) return false;
-    if (digits == 0) {
-        if (negative || point) return false;
-        out = 0;  // a blank field reads as 0
-        return true;
-    }
-    // m and 10^decimals are exact, so the one division is the correctly rounded decimal value.
-    const double v = static_cast<double>(m) / kPow10[decimals];
-    out = negative ? -v : v;
-    return true;
-}
-
 FieldRounding::FieldRounding(int width, int dec)
-    : dec_(dec < 0 ? 0 : dec > 15 ? 15 : dec), scale_(kPow10[dec_]) {
+    : dec_(dec < 0    ? 0
+           : dec > 15 ? 15
+                      : dec),
+      scale_(kPow10[dec_]) {
     // The stored text: the sign, at least one integer digit, the point and the decimals.
     const int room = width - (dec_ > 0 ? dec_ + 1 : 0);
     const auto limit = [&](int digits) {
@@ -102,32 +75,9 @@ FieldRounding::FieldRounding(int width, int dec)
     limitNegative_ = limit(room - 1);
 }
 
-bool FieldRounding::store(double x, double& out) const {
-    const double y = x * scale_;
-    const double ay = std::fabs(y);
-    double r;
-    if (ay == std::floor(ay) && ay < 9007199254740992.0) {
-        r = ay;  // already on the field's grid (whole quantities)
-    } else {
-        const double fl = std::floor(ay);
-        const double f = ay - fl;
-        // Far from a half, the binary value rounds as its 15-digit decimal text does; near one
-        // the decimal text decides (2.675 is stored as 2.68 though its double lies below).
-        if (ay < 1e15 && std::fabs(f - 0.5) > ay * 1e-13 + 1e-9) {
-            r = f > 0.5 ? fl + 1 : fl;
-        } else {
-            if (!std::isfinite(x)) return false;
-            r = std::fabs(plat::ROUND(x, dec_)) * scale_;
-            r = std::nearbyint(r);
-        }
-    }
-    if (r == 0) {
-        out = 0;  // no negative zero
-        return limitPositive_ > 0;
-    }
-    const bool negative = y < 0;
-    if (r >= (negative ? limitNegative_ : limitPositive_)) return false;
-    out = (negative ? -r : r) / scale_;
+bool FieldRounding::decimalRounding(double x, double& scaled) const {
+    if (!std::isfinite(x)) return false;
+    scaled = std::nearbyint(std::fabs(plat::ROUND(x, dec_)) * scale_);
     return true;
 }
 

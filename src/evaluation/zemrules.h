@@ -8,6 +8,7 @@
 // stored into a table field (half away from zero on the decimal text, the table's rule).
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 namespace vok::zem {
@@ -56,20 +57,41 @@ long wrapProgress(Source source, long counter);
 // The run polls for a cancel and refreshes the window whenever the counter is a multiple of 100.
 inline bool pollDue(long counter) { return counter % 100 == 0; }
 
-// A numeric field's text as the table reads it, when it is plain (blanks, an optional minus,
-// at most 15 digits with an optional point, nothing after): false for anything else, which the
-// caller leaves to the table's own reading.
-bool plainNumber(std::string_view text, double& out);
-
 // What a numeric field of `width` and `dec` holds once `x` is stored into it, read back: x
 // rounded half away from zero on its 15-digit decimal value (the table's rule), as the nearest
 // double. False when it does not fit the field (the table refuses such a number).
 class FieldRounding {
-public:
+  public:
     FieldRounding(int width, int dec);
-    bool store(double x, double& out) const;
+    // Inline: the run stores three sums for every line it sums.
+    bool store(double x, double& out) const {
+        const double y = x * scale_;
+        const double ay = std::fabs(y);
+        const double fl = std::floor(ay);
+        const double f = ay - fl;
+        double r;
+        if (f == 0 && ay < 9007199254740992.0) {
+            r = ay;  // already on the field's grid (whole quantities)
+        } else if (ay < 1e15 && std::fabs(f - 0.5) > ay * 1e-13 + 1e-9) {
+            // Far from a half, the binary value rounds as its 15-digit decimal text does.
+            r = f > 0.5 ? fl + 1 : fl;
+        } else if (!decimalRounding(x, r)) {
+            // Near a half the decimal text decides (2.675 is stored as 2.68 though its double
+            // lies below); not finite: no number fits.
+            return false;
+        }
+        if (r == 0) {
+            out = 0;  // no negative zero
+            return limitPositive_ > 0;
+        }
+        const bool negative = y < 0;
+        if (r >= (negative ? limitNegative_ : limitPositive_)) return false;
+        out = (negative ? -r : r) / scale_;
+        return true;
+    }
 
-private:
+  private:
+    bool decimalRounding(double x, double& scaled) const;
     int dec_;
     double scale_;
     double limitPositive_;  // scaled magnitudes at or above these do not fit

@@ -13,9 +13,11 @@
 //    next 0.5 makes 2 (1.5), while two lines of 0.4 leave 0; nStueck keeps the exact 1.0 or 0.8.
 //    Returns (negative quantities) are summed with their sign, so ANZAL, PREIS and EKPRE can go
 //    below zero. A value that rounds to zero is stored and shown without a sign, never as "-0".
-//  - Speed: the lines are read straight from the record bytes the table engine holds (texts as
-//    views, plain numbers parsed here, anything unusual through the engine's own reading), and
-//    the sums live in memory between window refreshes: no system call per journal line.
+//  - Speed: the lines are read typed from the record bytes the table engine holds (texts as
+//    views, no values built), and the sums live in memory between window refreshes, each record
+//    with the values its fields would hold: no system call and no allocation per journal line.
+//    ZEMART is written when the window is brought up to date (at most every refreshMs) and once
+//    at the end, together with the store data.
 #include "evaluation/zemrun.h"
 
 #include <algorithm>
@@ -46,15 +48,24 @@ constexpr std::size_t kKeyWidth = 13;  // ZEMART's ARTNR
 
 double num(const Value& v) { return v.isNumber() ? v.number() : 0.0; }
 
-// A field of the area's table by name; a missing one goes through the engine's error and, when
-// the user ignores it, reads as blank.
-const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
+// A field's number in the area's table; a missing one goes through the engine's error and, when
+// the user ignores it, reads as blank (number 0).
+int fieldNo(tbl::WorkArea& a, std::string_view name) {
     const int n = a.fieldPos(name);
-    if (n == 0) {
-        a.fieldGet(name);
-        return nullptr;
-    }
-    return &a.table().fields()[static_cast<std::size_t>(n - 1)];
+    if (n == 0) a.fieldGet(name);
+    return n;
+}
+
+const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
+    const int n = fieldNo(a, name);
+    return n ? &a.table().fields()[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+// Eight bytes as one number that orders as the bytes do.
+std::uint64_t bigEndian(std::string_view eight) {
+    std::uint64_t v;
+    std::memcpy(&v, eight.data(), 8);
+    return __builtin_bswap64(v);
 }
 
 struct Pass {
@@ -63,26 +74,25 @@ struct Pass {
     const char* dateField;
 };
 
-// The fields of one journal line, read from the current record's bytes.
+// The fields of one journal line, read typed from the current record's bytes (no values built).
 class LineReader {
   public:
     LineReader(tbl::WorkArea& a, const Pass& pass) : a_(a) {
-        date_ = fieldOf(a, pass.dateField);
-        artnr_ = fieldOf(a, "ARTNR");
-        grupp_ = fieldOf(a, "GRUPP");
-        artikel_ = fieldOf(a, "ARTIKEL");
-        preis_ = fieldOf(a, "PREIS");
-        steuer_ = fieldOf(a, "STEUER");
-        stink_ = fieldOf(a, "STINK");
-        anzal_ = fieldOf(a, "ANZAL");
+        date_ = fieldNo(a, pass.dateField);
+        artnr_ = fieldNo(a, "ARTNR");
+        grupp_ = fieldNo(a, "GRUPP");
+        artikel_ = fieldNo(a, "ARTIKEL");
+        preis_ = fieldNo(a, "PREIS");
+        steuer_ = fieldNo(a, "STEUER");
+        stink_ = fieldNo(a, "STINK");
+        anzal_ = fieldNo(a, "ANZAL");
         if (pass.source == Source::Invoices || pass.source == Source::DeliveryNotes)
-            rbte_ = fieldOf(a, "RBTE");
-        if (pass.source == Source::DeliveryNotes) rech_ = fieldOf(a, "RECH");
+            rbte_ = fieldNo(a, "RBTE");
+        if (pass.source == Source::DeliveryNotes) rech_ = fieldNo(a, "RECH");
     }
-    // Called on each new record: the bytes stay put until the area moves.
-    void load() { rec_ = a_.table().buffer(); }
-    bool deleted() const { return rec_[0] == '*'; }
-    std::string_view date() const { return text(date_); }
+    bool deleted() const { return a_.deleted(); }
+    // The date as DTOS text: blanks for the empty date (and for bytes that hold no valid date).
+    std::string_view date() const { return date_ ? a_.fieldDtos(date_) : kBlankDate; }
     std::string_view artnr() const { return text(artnr_); }
     std::string_view grupp() const { return text(grupp_); }
     std::string_view artikel() const { return text(artikel_); }
@@ -91,42 +101,60 @@ class LineReader {
     double steuer() const { return number(steuer_); }
     double rbte() const { return number(rbte_); }
     double anzal() const { return number(anzal_); }
-    bool stink() const {
-        if (!stink_) return false;
-        const char c = rec_[stink_->offset];
-        return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-    }
+    bool stink() const { return stink_ && a_.fieldLogical(stink_); }
 
   private:
-    std::string_view text(const tbl::FieldInfo* f) const {
-        return f ? std::string_view(rec_ + f->offset, static_cast<std::size_t>(f->width))
-                 : std::string_view();
-    }
-    double number(const tbl::FieldInfo* f) const {
-        if (!f) return 0;
-        double v;
-        if (f->type == 'N' && zem::plainNumber(text(f), v)) return v;
-        return num(tbl::DbfFile::decode(*f, rec_));
-    }
+    static constexpr std::string_view kBlankDate{"        ", 8};
+    std::string_view text(int n) const { return n ? a_.fieldText(n) : std::string_view(); }
+    double number(int n) const { return n ? a_.fieldNumber(n) : 0.0; }
 
     tbl::WorkArea& a_;
-    const char* rec_ = nullptr;
-    const tbl::FieldInfo *date_, *artnr_, *grupp_, *artikel_, *preis_, *steuer_, *stink_,
-        *anzal_;
-    const tbl::FieldInfo* rbte_ = nullptr;
-    const tbl::FieldInfo* rech_ = nullptr;
+    int date_, artnr_, grupp_, artikel_, preis_, steuer_, stink_, anzal_;
+    int rbte_ = 0, rech_ = 0;
+};
+
+// An ARTNR as the field holds it (13 bytes, padded with blanks), in two words: the lookup per
+// summed line compares and hashes registers, never bytes written just before.
+struct Key {
+    std::uint64_t head = 0;  // bytes 1-8
+    std::uint64_t tail = 0;  // bytes 9-13
+    friend bool operator==(const Key&, const Key&) = default;
+
+    static Key of(std::string_view s) {
+        Key k;
+        if (s.size() >= kKeyWidth) {
+            std::uint32_t middle;
+            std::memcpy(&k.head, s.data(), 8);
+            std::memcpy(&middle, s.data() + 8, 4);
+            k.tail = middle | std::uint64_t{static_cast<unsigned char>(s[12])} << 32;
+            return k;
+        }
+        char padded[kKeyWidth];
+        std::memset(padded, ' ', kKeyWidth);
+        std::memcpy(padded, s.data(), s.size());
+        return of(std::string_view(padded, kKeyWidth));
+    }
+    std::string text() const {
+        char bytes[kKeyWidth];
+        std::memcpy(bytes, &head, 8);
+        std::memcpy(bytes + 8, &tail, kKeyWidth - 8);
+        return std::string(bytes, kKeyWidth);
+    }
 };
 
 // ZEMART's summed records in memory, in the order the table gets them, with the values their
-// fields hold; written into the table by write().
+// fields hold; written into the table by write(). What every summed line touches lies in one
+// cache line per record; the rest apart.
 class Sums {
   public:
-    struct Record {
-        std::array<char, kKeyWidth> key;
-        std::uint32_t recno = 0;  // 0 until written
-        bool dirty = false;
+    struct alignas(64) Totals {
+        Key key;
         double preis = 0, ekpre = 0, anzal = 0;
         std::array<char, 8> datum{};
+        std::uint32_t recno = 0;  // 0 until written
+        bool dirty = false;
+    };
+    struct Details {
         std::string agrup, artbe;
         double steuer = 0;
         // From the store pass.
@@ -138,57 +166,50 @@ class Sums {
     };
 
     void clear() {
-        records_.clear();
+        totals_.clear();
+        details_.clear();
         slots_.assign(slots_.size(), -1);
     }
-    // The record of a key (padded or cut to ARTNR's width); null when there is none.
-    Record* find(const std::array<char, kKeyWidth>& key) {
-        if (slots_.empty()) return nullptr;
+    std::size_t size() const { return totals_.size(); }
+    // The index of a key's record; -1 when there is none.
+    int find(const Key& key) const {
+        if (slots_.empty()) return -1;
         for (std::size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
             const int s = slots_[i];
-            if (s < 0) return nullptr;
-            Record& r = records_[static_cast<std::size_t>(s)];
-            if (r.key == key) return &r;
+            if (s < 0 || totals_[static_cast<std::size_t>(s)].key == key) return s;
         }
     }
-    Record& add(const std::array<char, kKeyWidth>& key) {
-        if ((records_.size() + 1) * 2 > slots_.size()) grow();
-        records_.push_back({});
-        records_.back().key = key;
-        place(records_.size() - 1);
-        return records_.back();
+    int add(const Key& key) {
+        if ((totals_.size() + 1) * 2 > slots_.size()) grow();
+        totals_.push_back({});
+        totals_.back().key = key;
+        details_.emplace_back();
+        place(totals_.size() - 1);
+        return static_cast<int>(totals_.size() - 1);
     }
-    std::vector<Record>& records() { return records_; }
+    Totals& totals(std::size_t i) { return totals_[i]; }
+    Details& details(std::size_t i) { return details_[i]; }
 
   private:
     std::size_t mask() const { return slots_.size() - 1; }
-    static std::size_t hash(const std::array<char, kKeyWidth>& k) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, k.data(), 8);
-        std::memcpy(&b, k.data() + 8, kKeyWidth - 8);
-        const std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    static std::size_t hash(const Key& k) {
+        const std::uint64_t h = (k.head ^ (k.tail * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
     void place(std::size_t index) {
-        std::size_t i = hash(records_[index].key) & mask();
+        std::size_t i = hash(totals_[index].key) & mask();
         while (slots_[i] >= 0) i = (i + 1) & mask();
         slots_[i] = static_cast<int>(index);
     }
     void grow() {
         slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, -1);
-        for (std::size_t r = 0; r < records_.size(); ++r) place(r);
+        for (std::size_t r = 0; r < totals_.size(); ++r) place(r);
     }
 
-    std::vector<Record> records_;
+    std::vector<Totals> totals_;
+    std::vector<Details> details_;
     std::vector<int> slots_;
 };
-
-std::array<char, kKeyWidth> padKey(std::string_view s) {
-    std::array<char, kKeyWidth> k;
-    k.fill(' ');
-    std::memcpy(k.data(), s.data(), std::min(s.size(), kKeyWidth));
-    return k;
-}
 
 class Run {
   public:
@@ -210,9 +231,9 @@ class Run {
         zem::FieldRounding rounding{10, 2};
     };
     void journalPass(const Pass& pass);
-    void sum(const LineReader& l, Source source);
+    void sum(const LineReader& l, std::string_view date, Source source);
     SumField sumField(std::string_view name);
-    void addTo(double& stored, double x, const SumField& f, const Sums::Record& r);
+    void addTo(double& stored, double x, const SumField& f, std::uint32_t& recno);
     bool refreshDue();
     void refreshWindow(int passArea);
     void write();
@@ -283,9 +304,8 @@ RunResult Run::go() {
     art_.goTop();
     view_.refreshBrowse();
     if (!art_.eof()) art_.fieldPut("KNUMM", Value(nStueck_));
-    art_.commit();
-    view_.status(runStatusText(req_.from, req_.to, nStueck_, nNetto_,
-                               static_cast<long>(art_.lastRec())));
+    view_.status(
+        runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
     view_.progress(2000);
     return {retry_, count_, nStueck_, nNetto_};
 }
@@ -295,11 +315,11 @@ void Run::journalPass(const Pass& pass) {
     a.setOrder(1);
     a.seek(Value(plat::DTOS(req_.from)), true);
     LineReader line(a, pass);
+    const std::uint64_t to = bigEndian(toText_);
     while (retry_ && !a.eof()) {
-        line.load();
-        const std::string_view d = line.date();
-        // Bytewise first: DTOS texts sort as their dates do.
-        if (d > std::string_view(toText_) && Date::fromDtos(d) > req_.to) break;
+        // DTOS texts sort as their dates do, the empty date (blanks) first.
+        const std::string_view date = line.date();
+        if (bigEndian(date) > to) break;
         if (line.deleted()) {  // cancelled in the back office: not a sale
             a.skip(1);
             continue;
@@ -314,38 +334,36 @@ void Run::journalPass(const Pass& pass) {
                 break;
             }
             if (refreshDue()) refreshWindow(pass.area);
-            line.load();  // the window may have read through the tables
         }
         if (!zem::lineSkipped(pass.source, line.artnr(), line.grupp(), line.rech(), article_,
                               group_)) {
-            sum(line, pass.source);
+            sum(line, date, pass.source);
         }
         a.skip(1);
     }
 }
 
-void Run::sum(const LineReader& l, Source source) {
+void Run::sum(const LineReader& l, std::string_view date, Source source) {
     const double preis = l.preis(), steuer = l.steuer(), anzal = l.anzal();
-    const zem::UnitPrices p = zem::unitPrices(source, preis, steuer, l.stink(),
-                                              source == Source::Invoices ||
-                                                      source == Source::DeliveryNotes
-                                                  ? l.rbte()
-                                                  : 0.0);
+    const zem::UnitPrices p = zem::unitPrices(
+        source, preis, steuer, l.stink(),
+        source == Source::Invoices || source == Source::DeliveryNotes ? l.rbte() : 0.0);
     const zem::SumKey k = zem::sumKey(l.artnr(), l.artikel());
-    const auto key = padKey(k.key);
-    Sums::Record* r = sums_.find(key);
-    if (!r) {
-        r = &sums_.add(key);
-        r->agrup.assign(l.grupp());
-        r->artbe.assign(k.text);
-        r->steuer = steuer;
+    const Key key = Key::of(k.key);
+    int i = sums_.find(key);
+    if (i < 0) {
+        i = sums_.add(key);
+        Sums::Details& d = sums_.details(static_cast<std::size_t>(i));
+        d.agrup.assign(l.grupp());
+        d.artbe.assign(k.text);
+        d.steuer = steuer;
     }
-    r->dirty = true;
-    addTo(r->preis, p.gross * anzal, preis_, *r);
-    addTo(r->ekpre, p.net * anzal, ekpre_, *r);
-    addTo(r->anzal, anzal, anzal_, *r);
-    const std::string_view d = l.date();
-    std::memcpy(r->datum.data(), d.data(), std::min(d.size(), r->datum.size()));
+    Sums::Totals& t = sums_.totals(static_cast<std::size_t>(i));
+    t.dirty = true;
+    addTo(t.preis, p.gross * anzal, preis_, t.recno);
+    addTo(t.ekpre, p.net * anzal, ekpre_, t.recno);
+    addTo(t.anzal, anzal, anzal_, t.recno);
+    std::memcpy(t.datum.data(), date.data(), t.datum.size());
     nStueck_ += anzal;
     nNetto_ += p.net * anzal;
 }
@@ -358,7 +376,7 @@ Run::SumField Run::sumField(std::string_view name) {
 }
 
 // stored := stored + x, as the field holds it afterwards.
-void Run::addTo(double& stored, double x, const SumField& f, const Sums::Record& r) {
+void Run::addTo(double& stored, double x, const SumField& f, std::uint32_t& recno) {
     if (!f.info) return;
     double v;
     if (f.info->type == 'N' && f.rounding.store(stored + x, v)) {
@@ -370,7 +388,7 @@ void Run::addTo(double& stored, double x, const SumField& f, const Sums::Record&
     const int area = ws_.selected();
     write();
     select(kArtArea);
-    art_.goTo(r.recno);
+    art_.goTo(recno);
     const int n = art_.fieldPos(f.info->name);
     art_.fieldPut(n, Value(stored + x));
     stored = num(art_.fieldGet(n));
@@ -396,35 +414,37 @@ void Run::refreshWindow(int passArea) {
 // Brings ZEMART up to date with the sums: new records appended in the order they came, changed
 // ones rewritten.
 void Run::write() {
-    for (Sums::Record& r : sums_.records()) {
-        if (!r.dirty) continue;
-        if (r.recno == 0) {
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        Sums::Totals& t = sums_.totals(i);
+        if (!t.dirty) continue;
+        const Sums::Details& d = sums_.details(i);
+        if (t.recno == 0) {
             art_.append();
-            art_.fieldPut("ARTNR", Value(std::string(r.key.data(), r.key.size())));
-            art_.fieldPut("AGRUP", Value(r.agrup));
-            art_.fieldPut("ARTBE", Value(r.artbe));
+            art_.fieldPut("ARTNR", Value(t.key.text()));
+            art_.fieldPut("AGRUP", Value(d.agrup));
+            art_.fieldPut("ARTBE", Value(d.artbe));
             art_.fieldPut("DATA", Value(req_.from));
             art_.fieldPut("DATB", Value(req_.to));
-            art_.fieldPut("STEUER", Value(r.steuer));
-            r.recno = art_.recno();
+            art_.fieldPut("STEUER", Value(d.steuer));
+            t.recno = art_.recno();
         } else {
-            art_.goTo(r.recno);
+            art_.goTo(t.recno);
         }
-        art_.fieldPut("PREIS", Value(r.storePreis ? *r.storePreis : r.preis));
-        art_.fieldPut("EKPRE", Value(r.ekpre));
-        art_.fieldPut("ANZAL", Value(r.anzal));
+        art_.fieldPut("PREIS", Value(d.storePreis ? *d.storePreis : t.preis));
+        art_.fieldPut("EKPRE", Value(t.ekpre));
+        art_.fieldPut("ANZAL", Value(t.anzal));
         art_.fieldPut("DATUM",
-                      Value(Date::fromDtos(std::string_view(r.datum.data(), r.datum.size()))));
-        if (r.stored) {
-            art_.fieldPut("LFNAME", r.lfname);
-            art_.fieldPut("LFARTN", r.libnr1);
-            art_.fieldPut("RFLNUM", r.libnr1);
-            art_.fieldPut("BEST", Value(r.best));
-            art_.fieldPut("EANNR", r.eannr);
-            art_.fieldPut("ARTTX", r.arttx);
+                      Value(Date::fromDtos(std::string_view(t.datum.data(), t.datum.size()))));
+        if (d.stored) {
+            art_.fieldPut("LFNAME", d.lfname);
+            art_.fieldPut("LFARTN", d.libnr1);
+            art_.fieldPut("RFLNUM", d.libnr1);
+            art_.fieldPut("BEST", Value(d.best));
+            art_.fieldPut("EANNR", d.eannr);
+            art_.fieldPut("ARTTX", d.arttx);
         }
-        if (!r.emonat.empty()) art_.fieldPut("EMONAT", Value(r.emonat));
-        r.dirty = false;
+        if (!d.emonat.empty()) art_.fieldPut("EMONAT", Value(d.emonat));
+        t.dirty = false;
     }
 }
 
@@ -436,25 +456,25 @@ void Run::storePass() {
     d1.setOrder(1);
     d1.goTop();
     select(kArtArea);
-    auto& records = sums_.records();
-    view_.progressRange(1, 1, static_cast<long>(records.size()));
+    view_.progressRange(1, 1, static_cast<long>(sums_.size()));
     const std::string emonat = plat::STR(plat::MONTH(req_.from), 2);
-    long recno = 0;
-    for (Sums::Record& r : records) {
-        view_.progress(++recno);
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        view_.progress(static_cast<long>(i + 1));  // the record number
+        Sums::Totals& t = sums_.totals(i);
+        Sums::Details& d = sums_.details(i);
         // All 13 characters, trailing blanks included; a longer store key that begins with them
         // counts as found.
-        if (d1.seek(Value(std::string(r.key.data(), r.key.size())))) {
-            r.stored = true;
-            r.lfname = d1.fieldGet("LIFERANT");
-            r.libnr1 = d1.fieldGet("LIBNR1");
-            r.best = num(d1.fieldGet("ZUGA")) - num(d1.fieldGet("ABGA"));
-            r.eannr = d1.fieldGet("ARTNUM");
-            r.arttx = d1.fieldGet("TEX1");
-            if (req_.storePrice) r.storePreis = num(d1.fieldGet("PREIS")) * r.anzal;
+        if (d1.seek(Value(t.key.text()))) {
+            d.stored = true;
+            d.lfname = d1.fieldGet("LIFERANT");
+            d.libnr1 = d1.fieldGet("LIBNR1");
+            d.best = num(d1.fieldGet("ZUGA")) - num(d1.fieldGet("ABGA"));
+            d.eannr = d1.fieldGet("ARTNUM");
+            d.arttx = d1.fieldGet("TEX1");
+            if (req_.storePrice) d.storePreis = num(d1.fieldGet("PREIS")) * t.anzal;
         }
-        r.emonat = emonat;
-        r.dirty = true;
+        d.emonat = emonat;
+        t.dirty = true;
     }
 }
 

@@ -29,7 +29,7 @@ namespace vok {
 
 // What the run shows. Every call comes from the run on the main thread.
 class RunView {
-public:
+  public:
     virtual ~RunView() = default;
     virtual void phase(std::string_view text) = 0;   // the dialog's phase line
     virtual void hint(std::string_view text) = 0;    // the dialog's hint line
@@ -45,8 +45,8 @@ public:
 struct RunRequest {
     plat::Date from;
     plat::Date to;
-    std::string article;  // OEM bytes; trailing blanks do not count; empty matches every line
-    std::string group;    // likewise, against GRUPP
+    std::string article;       // OEM bytes; trailing blanks do not count; empty matches every line
+    std::string group;         // likewise, against GRUPP
     bool mainJournal = false;  // Flag::MainJournal: read the main journal too
     bool storePrice = false;   // Flag::StorePrice: PREIS := store price x quantity
     // The window (status line and browse) is brought up to date at a cancel poll only when this

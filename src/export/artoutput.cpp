@@ -17,6 +17,7 @@
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -26,19 +27,18 @@ namespace tbl = plat::table;
 
 constexpr plat::Size kSize{360, 200};
 
-std::string setting(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
+std::string registryText(tbl::WorkArea& fip, const char* field) {
+    const int n = fip.fieldPos(field);
+    if (n == 0) return {};
+    const plat::Value v = fip.fieldGet(n);
     return v.isText() ? v.text() : std::string();
 }
 
 // The export file name of the branch registry's current record, "" when there is none.
 std::string branchOutput() {
     tbl::WorkArea* fip = tbl::workspace().find("FIP");
-    if (fip == nullptr || !fip->used() || fip->eof()) return {};
-    const int n = fip->fieldPos("OUTPUT");
-    if (n == 0) return {};
-    const plat::Value v = fip->fieldGet(n);
-    return v.isText() ? v.text() : std::string();
+    if (fip == nullptr || !fip->used()) return {};
+    return registryText(*fip, "OUTPUT");
 }
 
 // Selects ART; its record count, 0 when it is not open.
@@ -230,25 +230,35 @@ void ExportDialog::writeFile(bool lAuto) {
 
 }  // namespace
 
+ExportBranch exportBranch(bool lBranch) {
+    if (lBranch) {
+        tbl::WorkArea* fip = tbl::workspace().find("FIP");
+        if (fip != nullptr && fip->used()) {
+            return {registryText(*fip, "ZEMNUM"), registryText(*fip, "FILNAME")};
+        }
+    }
+    return {settings::get(settings::Text::BranchNumber), settings::get(settings::Text::BranchName)};
+}
+
 void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
                bool lBranch, bool lAuto) {
     plat::CallScope call("ARTOUTPUT");
-    std::string arttx = setting("_PR_DFUOUT");
+    std::string arttx = settings::get(settings::Text::ExportFile);
     if (lBranch) {
         if (std::string out = branchOutput(); !plat::EMPTY(plat::Value(out))) arttx = out;
     }
-    const std::string artpf = setting("_PR_DFUPFAD");
+    const std::string artpf = settings::get(settings::Text::ExportFolder);
     plat::PrivateScope privates;
     privates.declare("oProgress");
     privates.declare("OPrgtx");
     const long records = selectZemart();
 
     ExportContext ctx;
-    ctx.customer = setting("_PR_KUNDNAM");
+    ctx.customer = settings::get(settings::Text::CustomerName);
     ctx.branchNo = std::string(cFiNum);
     ctx.branchName = std::string(cFiName);
-    ctx.companyNo = setting("_PR_GESNR");
-    ctx.currency = setting("_PR_WSYSMB");
+    ctx.companyNo = settings::get(settings::Text::CompanyNumber);
+    ctx.currency = settings::get(settings::Text::CurrencySymbol);
     ctx.today = plat::today();
     plat::Window* focus = plat::SETAPPFOCUS();
     {

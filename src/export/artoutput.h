@@ -6,6 +6,7 @@
 // renamed when complete, so a failed write leaves no half file and keeps an older export.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -23,5 +24,14 @@ namespace vok {
 // writes them. REQUIRES: the settings are declared; GUI thread.
 void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
                bool lBranch, bool lAuto);
+
+// The branch number and name an export carries (OEM): the settings' outside branch mode; in
+// branch mode ZEMNUM and FILNAME of the branch registry's current record (alias FIP), or the
+// settings' when the registry is not open.
+struct ExportBranch {
+    std::string number;
+    std::string name;
+};
+ExportBranch exportBranch(bool lBranch);
 
 }  // namespace vok

@@ -36,23 +36,14 @@ struct ZemartFields {
           datb(wa.fieldPos("DATB")) {}
 };
 
-// A character field's bytes as they stand in the record buffer (valid until the next move).
+// Typed reads: no value is built per field. A field the table lacks reads blank.
 std::string_view text(tbl::WorkArea& wa, int n) {
-    if (n == 0 || wa.table().fields()[static_cast<std::size_t>(n - 1)].type != 'C') return {};
-    return wa.table().raw(n - 1);
+    return n == 0 ? std::string_view() : wa.fieldText(n);
 }
 
-double number(tbl::WorkArea& wa, int n) {
-    if (n == 0) return 0;
-    const plat::Value v = wa.fieldGet(n);
-    return v.isNumber() ? v.number() : 0;
-}
+double number(tbl::WorkArea& wa, int n) { return n == 0 ? 0.0 : wa.fieldNumber(n); }
 
-plat::Date date(tbl::WorkArea& wa, int n) {
-    if (n == 0) return {};
-    const plat::Value v = wa.fieldGet(n);
-    return v.isDate() ? v.date() : plat::Date();
-}
+plat::Date date(tbl::WorkArea& wa, int n) { return n == 0 ? plat::Date() : wa.fieldDate(n); }
 
 }  // namespace
 

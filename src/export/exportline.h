@@ -5,10 +5,10 @@
 // (CP1252), converted from the OEM texts the program holds; the heading line is plain ASCII.
 //
 //   columns  width  content
-//   1-20     20     customer name (_PR_KUNDNAM)          cut or padded with blanks on the right
+//   1-20     20     customer name (setting)               cut or padded with blanks on the right
 //   21-23    3      branch number given by the caller     "
 //   24-43    20     branch name given by the caller       "
-//   44-47    4      company number (_PR_GESNR)            "
+//   44-47    4      company number (setting)              "
 //   48-55    8      today as DDMMYYYY
 //   56-57    2      EMONAT
 //   58-70    13     AGRUP
@@ -23,7 +23,7 @@
 //   263-269  7      ANZAL x 100                           number
 //   270-276  7      PREIS / ANZAL x 100, 0 when either is 0   number
 //   277-285  9      PREIS x 100                           number
-//   286-289  4      currency symbol (_PR_WSYSMB) trimmed on both sides, right-aligned
+//   286-289  4      currency symbol (setting) trimmed on both sides, right-aligned
 //
 // A number column holds the value rounded to a whole number (half away from zero, as the table
 // stores numbers), right-aligned with leading blanks and a minus sign before a negative value.
@@ -42,11 +42,11 @@ inline constexpr std::size_t kExportLineWidth = 289;
 
 // The part of every record line that does not come from the record. OEM texts.
 struct ExportContext {
-    std::string customer;    // _PR_KUNDNAM
+    std::string customer;    // settings::Text::CustomerName
     std::string branchNo;    // the caller's branch number
     std::string branchName;  // the caller's branch name
-    std::string companyNo;   // _PR_GESNR
-    std::string currency;    // _PR_WSYSMB
+    std::string companyNo;   // settings::Text::CompanyNumber
+    std::string currency;    // settings::Text::CurrencySymbol
     plat::Date today;
 };
 

@@ -6,9 +6,8 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/shell/shell.h"
-#include "platform/value/runtime.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -23,16 +22,11 @@ void tell(const std::string& text) {
                      plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
 }
 
-std::string intakeAddress() {
-    const plat::Value v = plat::memvarGet("_PR_INTADR");
-    return v.isText() ? plat::TRIM(v.text()) : std::string();
-}
-
 }  // namespace
 
 void INET() {
     plat::CallScope call("INET");
-    const std::string address = intakeAddress();
+    const std::string address = settings::trimmed(settings::Text::IntakeAddress);
     if (!mailAddressAllowed(address)) {
         tell(mailAddressRefusedText(address));
         return;

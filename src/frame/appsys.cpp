@@ -4,6 +4,7 @@
 #include "data/dbfiles.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
+#include "frame/menu.h"
 #include "platform/error/callchain.h"
 #include "platform/error/errorbox.h"
 #include "platform/gui/application.h"
@@ -58,6 +59,13 @@ void APPSYS() {
                          plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
         plat::endProgram(0);
     }
+    // Every regular end removes the marker, also one that does not pass through APPQUIT (the
+    // file-error dialog ends the program through the platform).
+    static const bool releaseAtExit = [] {
+        plat::addExitProcedure([] { gMarker.release(); });
+        return true;
+    }();
+    (void)releaseAtExit;
 
     for (const char* name :
          {"maindlg", "aSySpos", "aSySize", "oPfad", "oMsg1", "oMsg2", "oMsg3", "oxb1", "oxb2"})
@@ -71,7 +79,7 @@ void APPSYS() {
     }
 
     plat::Dialog* dlg = buildMainWindow();
-    // The menus are added by the menu module once it is there.
+    MENUCREATE(APPMENU());
     plat::SETAPPWINDOW(dlg);
     plat::SETAPPFOCUS(dlg);
 }
@@ -127,8 +135,7 @@ void APPQUIT(std::optional<bool> lNoAsk) {
         if (answer != plat::MBID_YES) return;
     }
     closeAllTables();
-    gMarker.release();
-    plat::endProgram(0);
+    plat::endProgram(0);  // its exit procedures remove the marker
 }
 
 plat::MenuBar* APPMENU(plat::MenuBar* oMenuBar) {

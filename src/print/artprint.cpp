@@ -10,6 +10,7 @@
 #include "platform/value/runtime.h"
 #include "print/bsprlist.h"
 #include "print/printlayout.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -25,7 +26,7 @@ void leftAt(pr::PresSpace& ps, plat::Pos pos, std::string_view oem) {
 }
 
 void drawHeader(pr::PresSpace& ps, int page) {
-    leftAt(ps, {kPrintLeft, kPrintTop}, plat::memvarGet("_PR_KUNDNAM").text());
+    leftAt(ps, {kPrintLeft, kPrintTop}, settings::get(settings::Text::CustomerName));
     leftAt(ps, {kPrintLeft, kPrintPeriodY},
            periodLine(tbl::FIELDGET("DATA").date(), tbl::FIELDGET("DATB").date()));
     GRARIGHTAT(ps, {kPrintRight, kPrintPeriodY}, sheetText(page));
@@ -106,7 +107,7 @@ void ARTPRINT() {
     } restore{focus, window};
 
     pr::PresSpace& ps = target->ps();
-    pr::GRASETFONT(ps, printFont(plat::memvarGet("_PR_PRFONT").text()));
+    pr::GRASETFONT(ps, printFont(settings::get(settings::Text::PrintFont)));
 
     tbl::DBSELECTAREA(kArtArea);
     tbl::DBGOTOP();

@@ -12,6 +12,7 @@
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "print/printlayout.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -47,7 +48,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
 
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
-        const std::string dpfad = plat::TRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\";
+        const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
         openEvaluationTable(dpfad, ZemartOpener::Printer);
     }
     const std::uint32_t records = tbl::USED() ? tbl::LASTREC() : 0;

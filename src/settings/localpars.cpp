@@ -10,86 +10,15 @@
 #include "data/dbfiles.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
-#include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/fontsel.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace vok {
 namespace {
 
-// Typed access to the settings the dialog edits.
-namespace s {
-enum class Text {
-    DataFolder,
-    ExportFolder,
-    ExportFile,
-    IntakeAddress,
-    CustomerName,
-    BranchName,
-    BranchNumber,
-    CompanyNumber,
-    CurrencySymbol,
-    PrintFont,
-};
-enum class Flag { Central, MainJournal, LocalIndexes, StorePrice };
-
-const char* nameOf(Text k) {
-    switch (k) {
-        case Text::DataFolder:
-            return "_PR_NPFAD";
-        case Text::ExportFolder:
-            return "_PR_DFUPFAD";
-        case Text::ExportFile:
-            return "_PR_DFUOUT";
-        case Text::IntakeAddress:
-            return "_PR_INTADR";
-        case Text::CustomerName:
-            return "_PR_KUNDNAM";
-        case Text::BranchName:
-            return "_PR_FINAME";
-        case Text::BranchNumber:
-            return "_PR_FINUM";
-        case Text::CompanyNumber:
-            return "_PR_GESNR";
-        case Text::CurrencySymbol:
-            return "_PR_WSYSMB";
-        case Text::PrintFont:
-            return "_PR_PRFONT";
-    }
-    return "";
-}
-const char* nameOf(Flag k) {
-    switch (k) {
-        case Flag::Central:
-            return "_PR_LZENTR";
-        case Flag::MainJournal:
-            return "_PR_LHJOUR";
-        case Flag::LocalIndexes:
-            return "_PR_LINDX";
-        case Flag::StorePrice:
-            return "_PR_ASPREIS";
-    }
-    return "";
-}
-std::string get(Text k) {
-    const plat::Value v = plat::memvarGet(nameOf(k));
-    return v.isText() ? v.text() : std::string();
-}
-std::string trimmed(Text k) { return plat::TRIM(get(k)); }
-bool get(Flag k) {
-    const plat::Value v = plat::memvarGet(nameOf(k));
-    return v.isLogical() && v.logical();
-}
-template <class Key>
-plat::DataLink link(Key k) {
-    return [name = std::string(nameOf(k))](const plat::Value& x) {
-        if (x.isNil()) return plat::memvarGet(name);
-        plat::memvarAssign(name, x);
-        return x;
-    };
-}
-}  // namespace s
+namespace s = settings;
 
 // The field the dialog counts as current; only LEDIT sets it, only FILGET reads it.
 int nAkt = 0;

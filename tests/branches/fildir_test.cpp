@@ -21,6 +21,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 
@@ -233,7 +234,7 @@ TEST_F(FolderPicker, StartFolderOffTheDrives) {
 }
 
 TEST_F(FolderPicker, EmptyStartIsTheDataFolder) {
-    plat::memvarAssign("_PR_NPFAD", plat::PADR("C:\\A", 80));
+    vok::settings::set(vok::settings::Text::DataFolder, "C:\\A");
     const std::string got =
         pick("", [](QWidget* dlg) { testsupport::clickButton(button(dlg, "Auswahl OK")); });
     EXPECT_EQ(got, "C:\\A");

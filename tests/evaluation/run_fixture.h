@@ -182,7 +182,7 @@ class RunFixture : public ::testing::Test {
         r.group = plat::PADR(group, 13);
         r.mainJournal = withMainJournal;
         r.storePrice = withStorePrice;
-        r.refreshMs = 0;
+        r.refreshMs = refreshMs;
         return vok::ZEMJOB(r, view);
     }
 
@@ -204,6 +204,7 @@ class RunFixture : public ::testing::Test {
     RecordingView view;
     bool withMainJournal = false;
     bool withStorePrice = false;
+    int refreshMs = 0;  // the window at every poll
 };
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/dbf.h"
 #include "platform/value/runtime.h"
 
 namespace {
@@ -136,19 +137,34 @@ TEST(Progress, RestartsPastOrAt2000) {
     EXPECT_EQ(wrapProgress(Source::TillJournal, 2000), 0);
 }
 
-}  // namespace
-
-// The run keeps its sums in memory: they must round exactly as the table rounds a stored number,
-// and read back as the table reads a plain number field.
+// The run keeps its sums in memory: they must round exactly as the table rounds a stored number
+// and reads it back.
 TEST(FieldRounding, AgreesWithTheTable) {
     struct Field {
         int width, dec;
     };
     const Field fields[] = {{10, 2}, {10, 0}, {8, 0}, {6, 2}, {5, 2}};
-    std::vector<double> values = {0,       0.005,    -0.005,    2.675,      1.005,    0.285,
-                                  -2.675,  0.5,      1.5,       -0.5,       -0.4,     99999.995,
-                                  9999999.994, 9999999.995, -999999.99, -999999.995, 1e15,
-                                  107.1 * 2, 119.0 / 119 * 100, 0.1 + 0.2, 1234567.125};
+    std::vector<double> values = {0,
+                                  0.005,
+                                  -0.005,
+                                  2.675,
+                                  1.005,
+                                  0.285,
+                                  -2.675,
+                                  0.5,
+                                  1.5,
+                                  -0.5,
+                                  -0.4,
+                                  99999.995,
+                                  9999999.994,
+                                  9999999.995,
+                                  -999999.99,
+                                  -999999.995,
+                                  1e15,
+                                  107.1 * 2,
+                                  119.0 / 119 * 100,
+                                  0.1 + 0.2,
+                                  1234567.125};
     // Sums of cent prices times quantities, as the run builds them.
     double s = 0;
     for (int i = 1; i < 4000; ++i) {
@@ -164,30 +180,10 @@ TEST(FieldRounding, AgreesWithTheTable) {
             const bool fits = rounding.store(v, got);
             ASSERT_EQ(fits, text.has_value()) << v << " N(" << f.width << "," << f.dec << ")";
             if (!fits) continue;
-            double back = 0;
-            ASSERT_TRUE(vok::zem::plainNumber(*text, back)) << *text;
+            const double back = plat::table::numericField(*text);
             EXPECT_EQ(got, back) << v << " N(" << f.width << "," << f.dec << ") '" << *text << "'";
         }
     }
 }
 
-TEST(PlainNumber, ReadsWhatTheTableWritesAndLeavesTheRest) {
-    struct Case {
-        const char* text;
-        bool plain;
-        double value;
-    };
-    const Case cases[] = {
-        {"    119.00", true, 119},  {"     -0.35", true, -0.35}, {"          ", true, 0},
-        {"12", true, 12},           {"  1.5     ", false, 0},    {"  +1.50", false, 0},
-        {"   1e5", false, 0},       {"  ******", false, 0},      {"   -", false, 0},
-        {"1234567890123456", false, 0},
-    };
-    for (const Case& c : cases) {
-        double v = -1;
-        EXPECT_EQ(vok::zem::plainNumber(c.text, v), c.plain) << "'" << c.text << "'";
-        if (c.plain) {
-            EXPECT_EQ(v, c.value) << "'" << c.text << "'";
-        }
-    }
-}
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evaluation/run_fixture.h"
+#include "platform/error/error.h"
 
 namespace {
 
@@ -342,6 +343,19 @@ TEST_F(Run, PollsAndRefreshesEveryHundredLines) {
     EXPECT_TRUE(view.statuses[3].ends_with("         7 Sätze")) << view.statuses[3];
 }
 
+// The window is brought up to date at most every refreshMs: the polls go on every 100 lines.
+TEST_F(Run, WindowRefreshesAreThrottledPollsAreNot) {
+    invoices(many(250));
+    till(many(120));
+    refreshMs = 3600 * 1000;
+    run();
+    EXPECT_EQ(view.polls, 3);
+    EXPECT_EQ(view.refreshes, 2);  // at the start and at the end
+    ASSERT_EQ(view.statuses.size(), 1u);
+    EXPECT_TRUE(view.statuses[0].ends_with("         7 Sätze")) << view.statuses[0];
+    EXPECT_EQ(zemart().size(), 7u);
+}
+
 TEST_F(Run, CancelDuringTheInvoicePass) {
     invoices(many(250));
     notes(many(10));
@@ -365,3 +379,19 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
 }
 
 }  // namespace
+
+// A sum too wide for its field is the table's error, at the line that makes it so; ZEMART keeps
+// what was summed before.
+TEST_F(Run, SumTooWideForItsFieldIsTheTablesError) {
+    JLine big = line("4000000000001");
+    big.preis = 6000000;
+    big.stink = true;
+    till({line("4000000000002"), big, big});
+    EXPECT_THROW(run(), plat::RuntimeError);
+    tbl::DBSELECTAREA(vok::kArtArea);
+    tbl::DBCOMMIT();
+    const auto rows = zemart();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows.at("4000000000001").n("PREIS"), 6000000);
+    EXPECT_DOUBLE_EQ(rows.at("4000000000002").n("PREIS"), 10);
+}

@@ -205,10 +205,11 @@ TEST_F(FrameTest, EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds) {
 TEST_F(FrameTest, MainOpensTheEvaluationTableInTheDataFolder) {
     vok::APPSYS();
     bool open = false;
-    // Esc only once the main loop waits: a busy machine may still be opening the tables.
-    testsupport::whenWaiting([] { return true; }, [&] {
-        plat::table::WorkArea& art = plat::table::workspace().area(15);
-        open = art.used() && art.alias() == "ART";
+    // Esc only once the main loop waits: sent while the tables still open, it is lost on a slow
+    // machine and the loop waits for ever.
+    const auto opened = [] { return plat::table::workspace().area(15).used(); };
+    testsupport::whenWaiting(opened, [&] {
+        open = plat::table::workspace().area(15).alias() == "ART";
         testsupport::onNextMessageBox(
             [](QMessageBox* box) { testsupport::clickButton(testsupport::buttonOf(box, "Ja")); });
         QTest::keyClick(mainWin(), Qt::Key_Escape);

@@ -19,6 +19,7 @@
 #include "platform/print/print.h"
 #include "platform/table/table.h"
 #include "print/bsprlist.h"
+#include "print/print_fixture.h"
 #include "print/printlayout.h"
 #include "settings/memvars.h"
 #include "support/gui_app.h"
@@ -32,78 +33,24 @@ namespace pr = plat::print;
 using testsupport::PdfPage;
 using testsupport::PdfWord;
 
-const QString kTitle = " Auswertung drucken: ";
+using testsupport::kTitle;
 
-class ArtPrint : public ::testing::Test {
+class ArtPrint : public testsupport::PrintFixture {
   protected:
-    static void SetUpTestSuite() { testsupport::startGui(); }
-
-    ArtPrint() {
-        cwd_.mkdirs("drive/VOKDATEN");
-        cwd_.mkdirs("out");
-        cwd_.mapDrive('c', "drive");
-        plat::releaseAllMemvars();
-        vok::MEMVARS();
-        plat::memvarAssign("_PR_NPFAD", "C:\\VOKDATEN");
-        plat::memvarAssign("_PR_KUNDNAM", "M\x81ller Foto GmbH          ");  // OEM ü
-        plat::memvarAssign("_PR_PRFONT", "8.Arial");
-        pr::usePdfPrinters({"PDF-B", "PDF-A", "Laser"}, "PDF-B", cwd_.path("out"));
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in a dialog loop\n");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
-    }
-    ~ArtPrint() override {
-        tbl::DBCLOSEALL();
-        pr::useSystemPrinters();
-        plat::releaseAllMemvars();
-    }
-
-    // ZEMART in C:\VOKDATEN with n records (appended in the order of `numbers`, 1..n by default),
-    // open in area 15 with its index. Records from 63 on carry the next month as their period.
-    void fill(int n, std::vector<int> numbers = {}) {
-        vok::openEvaluationTable("C:\\VOKDATEN\\", vok::ZemartOpener::Tables);
-        if (numbers.empty())
-            for (int i = 1; i <= n; ++i) numbers.push_back(i);
-        for (int i : numbers) {
-            tbl::DBAPPEND();
-            char artnr[16];
-            std::snprintf(artnr, sizeof artnr, "A%04d", i);
-            tbl::FIELDPUT("ARTNR", std::string(artnr));
-            tbl::FIELDPUT("AGRUP", "G" + std::to_string(i % 7));
-            tbl::FIELDPUT("ARTBE",
-                          i == 1 ? std::string("Gr\x94\xE1") + "e" : "Text" + std::to_string(i));
-            tbl::FIELDPUT("ANZAL", plat::Value(static_cast<double>(quantity(i))));
-            const bool later = i > vok::kRowsPerPage;
-            tbl::FIELDPUT("DATUM", plat::Date::fromYmd(2026, later ? 12 : 11, 1 + i % 28));
-            tbl::FIELDPUT("DATA", plat::Date::fromYmd(2026, later ? 12 : 11, 1));
-            tbl::FIELDPUT("DATB", plat::Date::fromYmd(2026, later ? 12 : 11, 30));
-        }
-        tbl::DBCOMMIT();
-        tbl::DBGOTOP();
-    }
-    static long quantity(int i) { return i == 2 ? 1234567890L : i * 37L; }
+    ArtPrint() { pr::usePdfPrinters({"PDF-B", "PDF-A", "Laser"}, "PDF-B", cwd_.path("out")); }
+    ~ArtPrint() override { pr::useSystemPrinters(); }
 
     // Runs ARTPRINT with `answer` acting in the printer choice; the pages of the job it printed
     // (none when it printed nothing).
     std::optional<std::vector<PdfPage>> print(std::function<void(QWidget*)> answer) {
         const auto before = pr::lastPdfJob();
-        testsupport::whenShown(kTitle, [answer](QWidget* dlg) {
-            testsupport::whenWaiting([] { return true; }, [answer, dlg] { answer(dlg); });
-        });
-        vok::ARTPRINT();
+        printAnswering(std::move(answer));
         if (pr::lastPdfJob() == before) return std::nullopt;
         job_ = pr::lastPdfJob();
         if (!testsupport::havePdftotext()) return std::vector<PdfPage>{};
         return testsupport::pdfPages(job_);
     }
-    static void key(QWidget* dlg, Qt::Key k) { QTest::keyClick(dlg->windowHandle(), k); }
-    static void enter(QWidget* dlg) { key(dlg, Qt::Key_Return); }
 
-    testsupport::TempCwd cwd_;
-    QTimer watchdog_;
     std::filesystem::path job_;
 };
 
@@ -250,13 +197,8 @@ TEST_F(ArtPrint, AnswersOfThePrinterChoice) {
     auto markUpThen = [](Answer then) -> Answer {
         return [then](QWidget* dlg) {
             key(dlg, Qt::Key_Up);
-            testsupport::whenTrue(
-                [dlg] {
-                    for (QLabel* l : dlg->findChildren<QLabel*>())
-                        if (l->text() == "Auswertung auf Drucker PDF-A") return true;
-                    return false;
-                },
-                [then, dlg] { then(dlg); });
+            testsupport::whenTrue([dlg] { return statusNames(dlg, "PDF-A"); },
+                                  [then, dlg] { then(dlg); });
         };
     };
     struct Case {
@@ -301,7 +243,7 @@ TEST_F(ArtPrint, TheOpenTableIsPrintedInItsOrder) {
     NEED_PDFTOTEXT();
     fill(3, {3, 1, 2});
     tbl::ORDSETFOCUS(0);  // record order
-    plat::memvarAssign("_PR_NPFAD", "C:\\NIRGENDS");
+    vok::settings::set(vok::settings::Text::DataFolder, "C:\\NIRGENDS");
     const auto pages = print(enter);
     ASSERT_TRUE(pages);
     ASSERT_EQ(pages->size(), 1u);
@@ -319,10 +261,10 @@ TEST_F(ArtPrint, MenuPrintReopensTheTableWithItsIndex) {
     ASSERT_TRUE(
         tbl::DBUSEAREA(cwd_.path("drive/VOKDATEN/ZEMART.DBF"), "ART", tbl::OpenMode::Exclusive));
     tbl::DBGOBOTTOM();
+    const auto before = pr::lastPdfJob();
     testsupport::whenShown(kTitle, [](QWidget* dlg) {
         testsupport::whenWaiting([] { return true; }, [dlg] { enter(dlg); });
     });
-    const auto before = pr::lastPdfJob();
     vok::ARTDRUCK("C:\\VOKDATEN\\");
     ASSERT_NE(pr::lastPdfJob(), before);
     EXPECT_TRUE(std::filesystem::exists(cwd_.path("drive/VOKDATEN/ZEMART.NTX")));

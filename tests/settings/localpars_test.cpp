@@ -20,6 +20,7 @@
 #include "platform/value/runtime.h"
 #include "settings/fontsel.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ using testsupport::whenWaiting;
 
 const QString kTitle = " Parameter und Einstellungen VOK->ZEM:";
 
-std::string setting(const char* name) { return plat::memvarGet(name).text(); }
-std::string trimmed(const char* name) { return plat::TRIM(setting(name)); }
+namespace s = vok::settings;
+using s::Text;
 
 // Runs the steps one after the other, each once the loop waits with everything before it taken.
 void script(std::vector<std::function<void()>> steps, std::size_t i = 0) {
@@ -82,9 +83,9 @@ class SettingsDialog : public OpeningTest {
 };
 
 TEST_F(SettingsDialog, OpensWithTheFileValuesAndTheFocusOnTheDataFolder) {
-    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Aus der Datei", 80));
+    s::set(Text::CustomerName, "Aus der Datei");
     vok::saveSettings();
-    vok::settings::set(vok::settings::Text::CustomerName, plat::PADR("Nur im Speicher", 80));
+    s::set(Text::CustomerName, "Nur im Speicher");
     std::string shown;
     int focus = -1, current = -1;
     bool folderButton = false;
@@ -142,7 +143,7 @@ TEST_F(SettingsDialog, NavigationAmongTheFields) {
         EXPECT_EQ(button[i], steps[i].to == 1 || steps[i].to == 8);
     }
     EXPECT_TRUE(ticked);
-    EXPECT_FALSE(plat::memvarGet("_PR_LHJOUR").logical());  // Esc took nothing
+    EXPECT_FALSE(s::get(s::Flag::MainJournal));  // Esc took nothing
 }
 
 // PgDn in any field and Up in the first take every field and write the file, the dialog stays.
@@ -170,7 +171,7 @@ TEST_F(SettingsDialog, PgDnAndUpInTheFirstFieldSave) {
         EXPECT_EQ(stays, k == Qt::Key_Up ? 1 : 2);
         EXPECT_EQ(current, 0);
         reload();
-        EXPECT_EQ(trimmed("_PR_KUNDNAM"), k == Qt::Key_Up ? "Laden Oben" : "Laden Unten");
+        EXPECT_EQ(s::trimmed(Text::CustomerName), k == Qt::Key_Up ? "Laden Oben" : "Laden Unten");
     }
 }
 
@@ -201,7 +202,7 @@ TEST_F(SettingsDialog, FolderSearchOnlyInTheFolderFields) {
                 [&d] { key(d, Qt::Key_Escape); }});
     });
     EXPECT_EQ(pickers, std::vector<std::string>{"Daten-Ordner C:\\VOKDATEN"});
-    EXPECT_EQ(trimmed("_PR_DFUPFAD"), "A:");  // a cancelled picker changes nothing
+    EXPECT_EQ(s::trimmed(Text::ExportFolder), "A:");  // a cancelled picker changes nothing
 }
 
 // A name typed and left with Esc is lost; the file is written all the same.
@@ -211,7 +212,7 @@ TEST_F(SettingsDialog, EscLosesTypedValues) {
         script({[&d] { key(d, Qt::Key_Down); }, [&d] { retype(d, "Verloren"); },
                 [&d] { key(d, Qt::Key_Escape); }});
     });
-    EXPECT_EQ(trimmed("_PR_KUNDNAM"), "");
+    EXPECT_EQ(s::trimmed(Text::CustomerName), "");
     EXPECT_TRUE(std::filesystem::exists(cwd_.path("OLVAPRV.XPF")));
     EXPECT_EQ(file().find("Verloren"), std::string::npos);
     EXPECT_EQ(openAreas(), std::vector<int>{});  // the data folder did not change
@@ -232,11 +233,11 @@ TEST_F(SettingsDialog, PickedFolderSurvivesEscAndReopensTheTables) {
         whenWaiting([&d] { return plat::TRIM(field(d, 1)->editBuffer()) == "C:\\FIL2"; },
                     [&d] { key(d, Qt::Key_Escape); });
     });
-    EXPECT_EQ(trimmed("_PR_NPFAD"), "C:\\FIL2");
+    EXPECT_EQ(s::trimmed(Text::DataFolder), "C:\\FIL2");
     EXPECT_EQ(openAreas(), std::vector<int>{15});
     EXPECT_EQ(folderOf(15), "FIL2");
     reload();
-    EXPECT_EQ(trimmed("_PR_NPFAD"), "C:\\FIL2");
+    EXPECT_EQ(s::trimmed(Text::DataFolder), "C:\\FIL2");
 }
 
 // F3: a font followed by Esc is lost; followed by F2 the file holds it, upper case.
@@ -261,7 +262,7 @@ TEST_F(SettingsDialog, FontChoiceTakesEffectOnlyWithF2) {
         });
         EXPECT_EQ(focusAfter, 1);
         reload();
-        EXPECT_EQ(setting("_PR_PRFONT"),
+        EXPECT_EQ(s::get(Text::PrintFont),
                   end == Qt::Key_F2 ? vok::fontText(9, "ARIAL") : vok::fontText(8, "Arial"));
     }
 }
@@ -272,20 +273,19 @@ TEST_F(SettingsDialog, F2SavesExactlyWhatWasTyped) {
     struct Entry {
         int field;
         const char* typed;
-        const char* name;
+        Text setting;
         const char* stored;
     } entries[] = {
-        {2, "Laden am Markt", "_PR_KUNDNAM", "Laden am Markt"},
-        {3, "12ab", "_PR_FINUM", "12AB"},
-        {4, "Mitte", "_PR_FINAME", "MITTE"},
-        {5, "g7", "_PR_GESNR", "G7"},
-        {6, "eur", "_PR_WSYSMB", "EUR"},
-        {7, "zem.txt", "_PR_DFUOUT", "ZEM.TXT"},
-        {8, "c:\\out", "_PR_DFUPFAD", "C:\\OUT"},
-        {9, "Daten@Zem.example", "_PR_INTADR", "Daten@Zem.example"},
+        {2, "Laden am Markt", Text::CustomerName, "Laden am Markt"},
+        {3, "12ab", Text::BranchNumber, "12AB"},
+        {4, "Mitte", Text::BranchName, "MITTE"},
+        {5, "g7", Text::CompanyNumber, "G7"},
+        {6, "eur", Text::CurrencySymbol, "EUR"},
+        {7, "zem.txt", Text::ExportFile, "ZEM.TXT"},
+        {8, "c:\\out", Text::ExportFolder, "C:\\OUT"},
+        {9, "Daten@Zem.example", Text::IntakeAddress, "Daten@Zem.example"},
     };
-    std::map<std::string, std::size_t> widths;
-    for (const Entry& e : entries) widths[e.name] = setting(e.name).size();
+
     run([&](vok::LOCALPARS& d) {
         std::vector<std::function<void()>> acts;
         for (const Entry& e : entries) {
@@ -300,11 +300,11 @@ TEST_F(SettingsDialog, F2SavesExactlyWhatWasTyped) {
     });
     reload();
     for (const Entry& e : entries) {
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(trimmed(e.name), e.stored);
-        EXPECT_EQ(setting(e.name).size(), widths[e.name]);
+        SCOPED_TRACE(e.stored);
+        EXPECT_EQ(s::trimmed(e.setting), e.stored);
+        EXPECT_EQ(s::get(e.setting).size(), static_cast<std::size_t>(s::width(e.setting)));
     }
-    EXPECT_TRUE(plat::memvarGet("_PR_ASPREIS").logical());
+    EXPECT_TRUE(s::get(s::Flag::StorePrice));
     EXPECT_EQ(openAreas(), std::vector<int>{});
 }
 
@@ -313,7 +313,7 @@ TEST_F(SettingsDialog, CloseBoxIsEscAndPostsOneMoreCloseRequest) {
         script({[&d] { key(d, Qt::Key_Down); }, [&d] { retype(d, "Verloren"); },
                 [&d] { d.oDlg->widget()->close(); }});
     });
-    EXPECT_EQ(trimmed("_PR_KUNDNAM"), "");
+    EXPECT_EQ(s::trimmed(Text::CustomerName), "");
     plat::Value mp1, mp2;
     plat::Window* target = nullptr;
     EXPECT_EQ(plat::APPEVENT(mp1, mp2, target, 0.5), plat::EVT_CLOSE);

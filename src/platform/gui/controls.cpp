@@ -549,7 +549,8 @@ Menu* MenuBar::menu(int index) const {
     return index >= 1 && index <= numItems() ? menus_[index - 1] : nullptr;
 }
 
-Menu::Menu(Window* parent, PresParam pp) : Window(parent, {0, 0}, {0, 0}, std::move(pp)) {}
+// A menu is a popup window: it shows when its title is chosen, never on create().
+Menu::Menu(Window* parent, PresParam pp) : Window(parent, {0, 0}, {0, 0}, std::move(pp), false) {}
 
 QWidget* Menu::makeWidget(QWidget*) {
     QWidget* pw = parent_ ? parent_->widget() : nullptr;

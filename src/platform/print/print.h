@@ -28,7 +28,7 @@
 //  - Failures of the printer platform (an unknown printer, drawing outside a document, a PDF that
 //    cannot be written, a job the queue or CUPS refuses) go through plat::raiseError, subsystem
 //    "PRINT", German description. A refused job can be retried from the error box; Ignore gives
-//    it up.
+//    it up. A job taken by a stopped queue is reported in a message box: it waits there.
 //  - GUI thread only. Devices and presentation spaces are not copyable.
 //  - REQUIRES: the Qt application exists (plat::initGui) before any call here.
 #pragma once
@@ -96,7 +96,7 @@ class Printer {
   private:
     friend class PresSpace;
     struct Doc;
-    void submit(const std::filesystem::path& pdf);
+    void submit(const std::filesystem::path& pdf, const std::string& title);
 
     bool created_ = false;
     bool pdfPrinter_ = false;

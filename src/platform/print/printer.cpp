@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/error/error.h"
+#include "platform/gui/msgbox.h"
 #include "platform/print/document.h"
 
 namespace plat::print {
@@ -224,10 +225,10 @@ void Printer::endDoc() {
         }
     } remove{doc->file};
     (void)remove;
-    submit(doc->file);
+    submit(doc->file, doc->title);
 }
 
-void Printer::submit(const std::filesystem::path& pdf) {
+void Printer::submit(const std::filesystem::path& pdf, const std::string& title) {
     for (;;) {
         const Cups* c = cups();
         if (!c) {
@@ -236,7 +237,16 @@ void Printer::submit(const std::filesystem::path& pdf) {
                 return;
             continue;
         }
-        if (c->printFile(devName_.c_str(), pdf.c_str(), "VOK2ZEM", 0, nullptr) > 0) return;
+        if (c->printFile(devName_.c_str(), pdf.c_str(), title.c_str(), 0, nullptr) > 0) {
+            // A stopped queue still takes the job but prints nothing until it is resumed.
+            const auto info = QPrinterInfo::printerInfo(QString::fromStdString(devName_));
+            if (info.state() == QPrinter::Error)
+                MSGBOX("Der Drucker " + devName_ +
+                           " ist angehalten: der Druckauftrag wartet in seiner Warteschlange, bis "
+                           "der Drucker wieder freigegeben wird.",
+                       "Drucken");
+            return;
+        }
         const char* why = c->lastErrorString();
         std::string text = "Der Druckauftrag wurde abgelehnt";
         if (why && *why) text += " (" + std::string(why) + ")";

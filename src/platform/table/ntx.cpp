@@ -8,9 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +31,12 @@ using namespace ntx;
 namespace {
 
 constexpr std::size_t kMaxCountMemo = 200000;
+constexpr int kMaxRestarts = 10000;  // changes noticed within one call before giving up
+constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
+constexpr int kSettleTries = 50;     // waits of 1 ms while a writer of ours is half-way
+
+// Another process changed the file since the cached pages were read.
+struct Changed {};
 
 // STR(value, width, dec): rounded half away from zero on the shortest decimal form of the value
 // (so 0.945 gives "0.95" as the runtime shows it), right-aligned, '*'s when it does not fit.
@@ -125,7 +133,9 @@ class NtxFile::Impl {
     };
 
     Impl(std::filesystem::path path, Mode mode, int fd)
-        : path_(std::move(path)), mode_(mode), fd_(fd), cache_(fd) {}
+        : path_(std::move(path)), mode_(mode), fd_(fd), cache_(fd) {
+        cache_.beforeWrite = [this] { markChanging(); };
+    }
     ~Impl() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -137,17 +147,47 @@ class NtxFile::Impl {
         return reportError(path_, gen, err, detail, op, retry);
     }
 
-    // Runs f; damage or I/O failures go through the error path. Returns false when ignored.
+    // Runs f(again); damage or I/O failures go through the error path. Returns false when
+    // ignored. Shared: a change by another process noticed on the way (Changed) drops what is
+    // stale, puts the cursor back on its last entry (saved_) and runs f again with again = true,
+    // so that f can go on from there. Damage is first checked against a fresh header, and retried
+    // briefly while a writer may be half-way, before it is reported.
     template <class F>
     bool guarded(const char* op, F&& f) {
-        for (;;) {
+        bool again = false;
+        int damageRetries = 0;
+        for (int restarts = 0;; ++restarts) {
             try {
-                f();
+                if (again && saved_.on) saved_.found = reposition();
+                f(again);
                 return true;
-            } catch (const Damage& d) {
-                setEof();
-                if (report(gencode::kCorrupt, 0, d.detail, op, true) == ErrorAction::Retry)
+            } catch (const Changed&) {
+                if (restarts < kMaxRestarts) {
+                    restart();
+                    again = true;
                     continue;
+                }
+                setEof();
+                if (report(gencode::kCorrupt, 0, "ändert sich laufend", op, true) ==
+                    ErrorAction::Retry) {
+                    restarts = 0;
+                    continue;
+                }
+                return false;
+            } catch (const Damage& d) {
+                if (watching() && damageRetries < kDamageRetries) {
+                    // A writer may be between its pages and its header: look again soon.
+                    if (++damageRetries > 1)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    restart();
+                    again = true;
+                    continue;
+                }
+                setEof();
+                if (report(gencode::kCorrupt, 0, d.detail, op, true) == ErrorAction::Retry) {
+                    damageRetries = 0;
+                    continue;
+                }
                 return false;
             } catch (const IoFailure& e) {
                 setEof();
@@ -155,6 +195,46 @@ class NtxFile::Impl {
                 return false;
             }
         }
+    }
+
+    // True when another process may change the file under us and we hold no changes of our own
+    // (a writer holds the lock, so nobody else changes it then).
+    bool watching() const {
+        return mode_ != Mode::Exclusive && cache_.dirtyCount() == 0 && !changed_ && !headerDirty_;
+    }
+
+    // Drops every cached page, waits while our own kind of writer is half-way (odd version, see
+    // flushAll) and reads the header again. The cursor's entry stays in saved_.
+    void restart() {
+        saved_.on = !eof_;
+        if (saved_.on) {
+            saved_.key.assign(curKey());
+            saved_.recno = curRec_;
+        }
+        dropCache();
+        stack_.clear();
+        std::array<std::uint8_t, kHeaderCompare> h{};
+        for (int i = 0; i < kSettleTries; ++i) {
+            readExact(h.data(), kHeaderCompare, 0);
+            if ((decodeFixed16(h.data() + 2) & 1) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        loadHeader();
+    }
+
+    // Back onto the entry saved_ holds; when it went, onto the one that now follows it (false).
+    // REQUIRES: saved_.on.
+    bool reposition() {
+        if (findEntry(saved_.key, saved_.recno)) return true;
+        lowerBound(saved_.key, true, saved_.recno);
+        return false;
+    }
+
+    // A page came from disk: its header must still be the one the cached pages belong to.
+    void checkUnchanged() {
+        std::array<std::uint8_t, kHeaderCompare> h{};
+        readExact(h.data(), kHeaderCompare, 0);
+        if (h != headerBytes_) throw Changed{};
     }
 
     // ---- file and header ---------------------------------------------------------------------
@@ -191,21 +271,9 @@ class NtxFile::Impl {
         pageLimit_ = static_cast<std::uint64_t>(end_ / kPage) * hdr_.maxItem + 1;
     }
 
-    // Shared: drop everything cached when another process changed the file.
+    // Shared: notices a change by another process (guarded() then starts over).
     void refresh() {
-        if (mode_ == Mode::Exclusive || cache_.dirtyCount() > 0 || changed_ || headerDirty_) return;
-        // Writers bump the version in the header with every change: one read tells.
-        std::array<std::uint8_t, kHeaderCompare> h{};
-        readExact(h.data(), kHeaderCompare, 0);
-        if (h == headerBytes_) return;
-        const bool positioned = !eof_ && !stack_.empty();
-        const std::string key(curKey());
-        const std::uint32_t recno = curRec_;
-        dropCache();
-        setEof();
-        loadHeader();
-        // Back onto the same entry, or the one that now follows it.
-        if (positioned && !findEntry(key, recno)) lowerBound(key, true, recno);
+        if (watching()) checkUnchanged();
     }
 
     void writeHeader() {
@@ -262,7 +330,8 @@ class NtxFile::Impl {
         s.dirty = false;
         s.checked = false;
         try {
-            cache_.read(s.data.data(), off, end_);
+            const bool fromDisk = cache_.read(s.data.data(), off, end_);
+            if (fromDisk && watching()) checkUnchanged();
             s.off = off;
             parse(s);
         } catch (...) {
@@ -296,6 +365,21 @@ class NtxFile::Impl {
         }
         n.right = child(s, s.count);
         return n;
+    }
+
+    // Shared: before the first page of a change reaches the file, the header's version turns
+    // odd; flushAll makes it even again after the last page. Our readers wait while it is odd
+    // and so never mix pages from before and after a change (other writers bump it once, after
+    // their pages; readers catch those through checkUnchanged and the damage re-check).
+    void markChanging() {
+        if (mode_ != Mode::Shared || marked_) return;
+        std::array<std::uint8_t, kPage> h{};
+        readExact(h.data(), kPage, 0);
+        hdr_.version =
+            static_cast<std::uint16_t>((hdr_.version | 1) + ((hdr_.version & 1) ? 2 : 0));
+        encodeFixed16(h.data() + 2, hdr_.version);
+        writeExact(h.data(), kPage, 0);
+        marked_ = true;
     }
 
     void store(std::uint32_t off, const Node& n) {
@@ -843,6 +927,7 @@ class NtxFile::Impl {
     void flushAll() {
         if (mode_ == Mode::ReadOnly) return;
         if (cache_.dirtyCount() == 0 && !headerDirty_ && !changed_) return;
+        markChanging();
         cache_.writeDirty();
         for (const auto& [off, nextFree] : freed_) {
             std::array<std::uint8_t, kPage> empty{};
@@ -851,11 +936,12 @@ class NtxFile::Impl {
         }
         freed_.clear();
         if (changed_ || headerDirty_) {
-            hdr_.version = static_cast<std::uint16_t>(hdr_.version + 1);
+            hdr_.version = static_cast<std::uint16_t>(hdr_.version + 1);  // even again if marked
             writeHeader();
         }
         changed_ = false;
         headerDirty_ = false;
+        marked_ = false;
         diskSize_ = std::max<std::uint64_t>(diskSize(), end_);
     }
     std::filesystem::path path_;
@@ -872,9 +958,16 @@ class NtxFile::Impl {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     bool headerDirty_ = false;
     bool changed_ = false;
+    bool marked_ = false;  // the header's version is odd: our pages are on their way
 
     std::vector<Frame> stack_;
     std::vector<Frame> savedStack_;
+    struct Saved {
+        bool on = false;
+        std::string key;
+        std::uint32_t recno = 0;
+        bool found = false;  // back on it after the restart (else on the entry after it)
+    } saved_;                // the cursor's entry across a restart
     std::string prevKey_;
     bool typeKnown_ = false;
     bool eof_ = true;
@@ -954,7 +1047,7 @@ const std::filesystem::path& NtxFile::path() const { return impl_->path_; }
 
 bool NtxFile::seek(std::string_view key, bool soft) {
     bool found = false;
-    impl_->guarded("DBSEEK", [&] {
+    impl_->guarded("DBSEEK", [&](bool) {
         impl_->refresh();
         const std::string_view k = key.substr(0, impl_->hdr_.keySize);
         found = impl_->lowerBound(k, false, 0) &&
@@ -966,7 +1059,7 @@ bool NtxFile::seek(std::string_view key, bool soft) {
 
 bool NtxFile::gotoEntry(std::string_view key, std::uint32_t recno) {
     bool found = false;
-    impl_->guarded("DBGOTO", [&] {
+    impl_->guarded("DBGOTO", [&](bool) {
         impl_->refresh();
         found = impl_->findEntry(key, recno);
         if (!found) impl_->setEof();
@@ -975,7 +1068,7 @@ bool NtxFile::gotoEntry(std::string_view key, std::uint32_t recno) {
 }
 
 void NtxFile::goTop() {
-    impl_->guarded("DBGOTOP", [&] {
+    impl_->guarded("DBGOTOP", [&](bool) {
         impl_->refresh();
         impl_->top();
         if (impl_->eof_) impl_->bof_ = true;
@@ -983,7 +1076,7 @@ void NtxFile::goTop() {
 }
 
 void NtxFile::goBottom() {
-    impl_->guarded("DBGOBOTTOM", [&] {
+    impl_->guarded("DBGOBOTTOM", [&](bool) {
         impl_->refresh();
         impl_->bottom();
         if (impl_->eof_) impl_->bof_ = true;
@@ -993,7 +1086,13 @@ void NtxFile::goBottom() {
 std::int64_t NtxFile::skip(std::int64_t n) {
     if (n == 1 && impl_->stepInLeaf()) return 1;
     std::int64_t moved = 0;
-    impl_->guarded("DBSKIP", [&] {
+    impl_->guarded("DBSKIP", [&](bool again) {
+        // Started over after a change, back on the last entry reached. When it went, the cursor
+        // now stands on the entry after it, which is the next step forward.
+        if (again && impl_->saved_.on && !impl_->saved_.found && n > 0) {
+            if (impl_->eof_) return;
+            ++moved;
+        }
         if (n > 0) {
             impl_->bof_ = false;
             while (moved < n && impl_->next()) ++moved;
@@ -1013,13 +1112,13 @@ std::string_view NtxFile::key() const { return impl_->eof_ ? std::string_view() 
 std::uint32_t NtxFile::keyNo() const {
     if (impl_->eof_) return 0;
     std::uint32_t no = 0;
-    impl_->guarded("ORDKEYNO", [&] { no = impl_->position(); });
+    impl_->guarded("ORDKEYNO", [&](bool) { no = impl_->eof_ ? 0 : impl_->position(); });
     return no;
 }
 
 std::uint32_t NtxFile::keyCount() const {
     std::uint32_t count = 0;
-    impl_->guarded("ORDKEYCOUNT", [&] {
+    impl_->guarded("ORDKEYCOUNT", [&](bool) {
         impl_->refresh();
         count = impl_->total();
     });
@@ -1027,7 +1126,7 @@ std::uint32_t NtxFile::keyCount() const {
 }
 
 void NtxFile::insert(std::string_view key, std::uint32_t recno) {
-    impl_->guarded("ORDKEYADD", [&] {
+    impl_->guarded("ORDKEYADD", [&](bool) {
         impl_->requireWritable();
         impl_->refresh();
         impl_->insertEntry(key, recno);
@@ -1036,7 +1135,7 @@ void NtxFile::insert(std::string_view key, std::uint32_t recno) {
 
 bool NtxFile::remove(std::string_view key, std::uint32_t recno) {
     bool removed = false;
-    impl_->guarded("ORDKEYDEL", [&] {
+    impl_->guarded("ORDKEYDEL", [&](bool) {
         impl_->requireWritable();
         impl_->refresh();
         removed = impl_->removeEntry(key, recno);
@@ -1045,7 +1144,7 @@ bool NtxFile::remove(std::string_view key, std::uint32_t recno) {
 }
 
 void NtxFile::flush() {
-    impl_->guarded("DBCOMMIT", [&] { impl_->flushAll(); });
+    impl_->guarded("DBCOMMIT", [&](bool) { impl_->flushAll(); });
 }
 
 }  // namespace plat::table

@@ -87,6 +87,7 @@ PageSlot& PageCache::claim() {
     const int which = (lru_[0].size >= kLeafSlots || lru_[1].size == 0) ? 0 : 1;
     PageSlot& s = slots_[static_cast<std::size_t>(lru_[which].tail)];
     if (s.dirty) {
+        if (beforeWrite) beforeWrite();
         aheadPages_ = 0;
         writeExact(fd_, s.data.data(), kPage, s.off);
         s.dirty = false;
@@ -152,16 +153,16 @@ void PageCache::writeDirty() {
     dirtyCount_ = 0;
 }
 
-void PageCache::read(std::uint8_t* buf, std::uint32_t off, std::uint64_t end) {
+bool PageCache::read(std::uint8_t* buf, std::uint32_t off, std::uint64_t end) {
     const std::uint32_t last = lastMiss_;
     lastMiss_ = off;
     if (off >= aheadOff_ && off - aheadOff_ < aheadPages_ * kPage) {
         std::memcpy(buf, ahead_.data() + (off - aheadOff_), kPage);
-        return;
+        return false;
     }
     if (last == 0 || off <= last || off - last > kAheadGap * kPage || off + kPage > end) {
         readExact(fd_, buf, kPage, off);
-        return;
+        return true;
     }
     const std::uint64_t want = std::min<std::uint64_t>(kAhead, (end - off) / kPage) * kPage;
     if (ahead_.empty()) ahead_.resize(kAhead * kPage);
@@ -181,6 +182,7 @@ void PageCache::read(std::uint8_t* buf, std::uint32_t off, std::uint64_t end) {
     aheadOff_ = off;
     aheadPages_ = static_cast<std::uint32_t>(done / kPage);
     std::memcpy(buf, ahead_.data(), kPage);
+    return true;
 }
 
 }  // namespace plat::table::ntx

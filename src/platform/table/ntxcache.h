@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/file/hashtable.h"
@@ -74,13 +75,15 @@ class PageCache {
     void writeDirty();
 
     // Reads page `off` into `buf`, from the read-ahead when it holds it; `end` is the end of the
-    // page space on disk.
-    void read(std::uint8_t* buf, std::uint32_t off, std::uint64_t end);
+    // page space on disk. True when the bytes came from the file just now.
+    bool read(std::uint8_t* buf, std::uint32_t off, std::uint64_t end);
     // What was read ahead may be older than what is written now.
     void dropReadAhead() { aheadPages_ = 0; }
 
     // The last page looked up: the common step of a walk stays on one page.
     PageSlot* hint = nullptr;
+    // Runs before a dirty page is written back to free its slot.
+    std::function<void()> beforeWrite;
 
   private:
     struct List {

@@ -11,23 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/path_guard.h"
 #include "support/temp_cwd.h"
 
 namespace {
 
-class PathGuard {
-  public:
-    explicit PathGuard(const std::string& path)
-        : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        setenv("PATH", path.c_str(), 1);
-    }
-    ~PathGuard() { setenv("PATH", old_.c_str(), 1); }
-    PathGuard(const PathGuard&) = delete;
-    PathGuard& operator=(const PathGuard&) = delete;
-
-  private:
-    std::string old_;
-};
+using testsupport::PathGuard;
 
 void writeScript(const testsupport::TempCwd& cwd, const std::string& rel, const std::string& body,
                  mode_t mode = 0755) {

@@ -7,3 +7,6 @@ vok_add_gtest(table_perl_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/table_perl_test.
 target_compile_definitions(table_perl_test PRIVATE
   DBF_PERL_DUMP="${CMAKE_CURRENT_LIST_DIR}/dbf_perl_dump.pl"
   NTX_PERL_DUMP="${CMAKE_CURRENT_LIST_DIR}/ntx_perl_dump.pl")
+# Writer and reader processes on one shared table; a few seconds (VOK_STRESS_SECONDS: longer).
+vok_add_gtest(shared_stress_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shared_stress_test.cpp
+  LIBS plat_table)

@@ -1,0 +1,285 @@
+#include "evaluation/dictedit.h"
+
+#include "common/delkey.h"
+#include "common/helpobject.h"
+#include "data/dbfiles.h"
+#include "evaluation/artcreate.h"
+#include "evaluation/evaltexts.h"
+#include "platform/codepage/codepage.h"
+#include "platform/error/callchain.h"
+#include "platform/error/error.h"
+#include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/table/table.h"
+#include "platform/value/runtime.h"
+
+namespace vok {
+
+namespace tbl = plat::table;
+
+plat::Window* DICTEDIT::oFocus = nullptr;
+bool DICTEDIT::dialogOpen = false;
+double DICTEDIT::nStueck = 0;
+double DICTEDIT::nNetto = 0;
+
+namespace {
+
+std::string folder() { return plat::memvarGet("nPfad").text(); }
+bool privateFlag(const char* name) {
+    const plat::Value v = plat::memvarGet(name);
+    return v.isLogical() && v.logical();
+}
+
+plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
+
+// The cell text of a ZEMART field, as wide as the field holds it.
+std::function<std::string(const plat::Value&)> fieldFormat(const std::string& name) {
+    tbl::FieldSpec spec;
+    for (const auto& f : zemartStructure())
+        if (f.name == name) spec = f;
+    return [spec](const plat::Value& v) -> std::string {
+        if (v.isNumber()) return plat::STR(v.number(), spec.width, spec.dec);
+        if (v.isDate()) return plat::DTOC(v.date());
+        if (v.isText()) return plat::oemToUtf8(plat::RTRIM(v.text()));
+        return {};
+    };
+}
+
+bool artOpen() {
+    tbl::WorkArea* art = tbl::workspace().find("ART");
+    return art && art->used();
+}
+
+plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, const char* caption) {
+    auto* b = parent->add<plat::PushButton>(pos, plat::Size{width, 22},
+                                            plat::PresParam{{}, {}, "9.Arial"});
+    b->caption = caption;
+    return b;
+}
+
+}  // namespace
+
+void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
+    plat::CallScope call("AUSWERTUNG");
+    plat::Window* focus = plat::SETAPPFOCUS();
+    {
+        plat::PrivateScope privates;
+        privates.declare("nPfad", plat::Value(cPath));
+        privates.declare("lzen", plat::Value(lCentral));
+        privates.declare("lfil", plat::Value(lBranch));
+        DICTEDIT().CREATE();
+    }
+    plat::SETAPPFOCUS(focus);
+}
+
+DICTEDIT::DICTEDIT() {
+    plat::Pos pos{0, 0};
+    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
+    oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
+                                          plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
+    oDlg->border = plat::BORDER_FIXED_SUNKEN2;
+    oDlg->icon = 110;
+    oDlg->taskList = true;
+    oDlg->maxButton = false;
+    oDlg->minButton = false;
+    oDlg->title = windowTitle(privateFlag("lzen"), plat::oemToUtf8(folder()));
+    oDlg->create();
+    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#neu"});
+    oDlg->show();
+    plat::SETAPPFOCUS(oDlg.get());
+}
+
+DICTEDIT::~DICTEDIT() = default;
+
+DICTEDIT& DICTEDIT::CREATE() {
+    plat::CallScope call("DICTEDIT:CREATE");
+    nStueck = 0;
+    nNetto = 0;
+    plat::Dialog* main = mainDialog();
+    if (main) main->disable();
+    try {
+        DBFILES(false, folder(), privateFlag("lzen"));
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box; the window shows what is open.
+    }
+    tbl::DBSELECTAREA(kArtArea);
+    nLastrec = artOpen() ? static_cast<long>(tbl::LASTREC()) : 0;
+
+    plat::Window* area = oDlg->drawingArea();
+    otex = area->add<plat::Static>(plat::Pos{10, 390}, plat::Size{600, 16},
+                                   plat::PresParam{{}, {}, "9.Arial"});
+    if (nLastrec == 0) otex->caption = kNoEvaluation;
+    oGroup = area->add<plat::Static>(plat::Pos{1, 1}, plat::Size{622, 394});
+    oGroup->type = plat::STATIC_GROUPBOX;
+
+    oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
+    oButton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F2); };
+    insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
+    insbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F3); };
+    sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
+    sendbtn->activateCallback = [this] { AHANDLEKEY(plat::KEY_F5); };
+    delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
+    delbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F8); };
+    escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
+    escButton->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton); };
+
+    otex->create();
+    oGroup->create();
+    for (plat::PushButton* b : {delbutton, insbutton, sendbtn, escButton, oButton}) b->create();
+
+    if (artOpen()) {
+        tbl::DBGOTOP();
+        const plat::Value knumm = tbl::FIELDGET("KNUMM");
+        if (knumm.isNumber() && knumm.number() > 0) {
+            otex->setCaption(lastRunHeading(tbl::FIELDGET("DATA").date(),
+                                            tbl::FIELDGET("DATB").date(), nLastrec));
+        }
+    }
+
+    PBROWSE(oGroup, {4, 34}, {614, 350});
+    rbrowse->show();
+    plat::SETAPPFOCUS(rbrowse);
+    oFocus = plat::SETAPPFOCUS();
+
+    windowLoop();
+
+    rbrowse->destroy();
+    oDlg->destroy();
+    if (main) main->enable();
+    DELKEY();
+    return *this;
+}
+
+void DICTEDIT::windowLoop() {
+    int nEvent = 0;
+    while (nEvent != plat::EVT_CLOSE) {
+        plat::Value mp1, mp2;
+        plat::Window* target = nullptr;
+        nEvent = plat::APPEVENT(mp1, mp2, target);
+        try {
+            if (target) target->handleEvent(nEvent, mp1, mp2);
+        } catch (const plat::RuntimeError&) {
+            // Reported by the error box, which let the failed operation go.
+        }
+        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
+                            ? static_cast<int>(mp1.number())
+                            : nEvent;
+        if (key == plat::KEY_ESC) {
+            DELKEY();
+            break;
+        }
+    }
+    if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
+}
+
+void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
+    rbrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
+    // The browse moves over the selected area (ART); an area without a table shows nothing.
+    rbrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
+        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
+    };
+    rbrowse->goTopBlock = [] {
+        if (tbl::USED()) tbl::DBGOTOP();
+    };
+    rbrowse->goBottomBlock = [] {
+        if (tbl::USED()) tbl::DBGOBOTTOM();
+    };
+    rbrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
+    rbrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
+    rbrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
+    rbrowse->firstPosBlock = [] { return 1.0; };
+    rbrowse->keyboardCallback = [this](int nKey) { AHANDLEKEY(nKey, rbrowse); };
+    rbrowse->vScroll = true;
+    rbrowse->hScroll = false;
+    rbrowse->setCursorMode(plat::BROWSE_CURSOR_ROW);
+    rbrowse->create();
+    struct Col {
+        const char* heading;
+        int width;
+        const char* field;
+    };
+    for (const Col& c : {Col{"Warengruppe", 108, "AGRUP"}, Col{"Artikel-Nr.", 108, "ARTNR"},
+                         Col{"Artikel-Bezeichnung", 242, "ARTBE"}, Col{"Menge Vk.", 70, "ANZAL"},
+                         Col{"letzter Vk.", 70, "DATUM"}, Col{"Umsatz", 100, "PREIS"}}) {
+        const std::string field = c.field;
+        rbrowse->addColumn(
+            c.heading, c.width,
+            [field]() -> plat::Value {
+                return artOpen() ? tbl::FIELDGET("ART", field) : plat::Value();
+            },
+            fieldFormat(field));
+    }
+    rbrowse->refreshAll();
+}
+
+void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
+    switch (nKey) {
+        case plat::KEY_F2:
+            DELKEY();
+            NEWOUT();
+            plat::SETAPPFOCUS(rbrowse);
+            rbrowse->refreshAll();
+            break;
+        case plat::KEY_F3:
+            oDlg->disable();
+            printEvaluation();
+            oDlg->enable();
+            plat::SETAPPFOCUS(rbrowse);
+            break;
+        case plat::KEY_F5:
+            oDlg->disable();
+            exportEvaluation(privateFlag("lfil"), false);
+            oDlg->enable();
+            plat::SETAPPFOCUS(rbrowse);
+            break;
+        case plat::KEY_F8:
+            DELREC();
+            plat::SETAPPFOCUS(rbrowse);
+            break;
+        case plat::KEY_ESC:
+            QZCLOSE();
+            break;
+        default:
+            break;
+    }
+}
+
+void DICTEDIT::printEvaluation() {
+    // Not connected yet: ARTPRINT() goes here.
+}
+
+void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
+    // Not connected yet: ARTOUTPUT(the desktop, branch number, branch name, lBranch, lAuto) goes
+    // here; in branch mode number and name are ZEMNUM and FILNAME of the branch registry's record.
+    (void)lBranch;
+    (void)lAuto;
+}
+
+void DICTEDIT::DELREC() {
+    const bool open = artOpen() && tbl::USED();
+    const std::uint32_t nRec = open ? tbl::RECNO() : 0;
+    const int answer =
+        plat::CONFIRMBOX(oDlg.get(), kDeleteQuestion, kDeleteTitle, plat::MB_YESNO,
+                         plat::MB_ICONEXCLAMATION | plat::MB_SYSTEMMODAL | plat::MB_SETFOREGROUND,
+                         plat::MB_DEFBUTTON2);
+    if (open) {
+        // At the end of the table there is no record to delete.
+        if (answer == plat::MBID_YES && !tbl::DBEOF()) {
+            tbl::DBDELETE();
+            tbl::DBPACK();
+        }
+        tbl::DBGOTO(nRec);
+    }
+    rbrowse->refreshAll();
+    DELKEY();
+    plat::SETAPPFOCUS(rbrowse);
+}
+
+void DICTEDIT::QZCLOSE() {
+    if (plat::Window::alive(oFocus) && oFocus->widget()) plat::SETAPPFOCUS(oFocus);
+    retry = false;
+    plat::POSTAPPEVENT(plat::KEY_ESC);
+}
+
+}  // namespace vok

@@ -1,0 +1,42 @@
+// What the evaluation window and the new-evaluation dialog decide and show, apart from windows:
+// the proposed period, the field navigation of the dialog, the titles and the status texts.
+// Qt-free; texts are UTF-8 unless said otherwise.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/value/value.h"
+
+namespace vok {
+
+inline constexpr const char* kNoEvaluation = "Keine Auswertung vorhanden!";
+inline constexpr const char* kRunCompleted = "Auswertung beendet!";
+inline constexpr const char* kRunCancelled = "Auswertung durch Anwender abgebrochen!";
+inline constexpr const char* kStatusCancelled = "Auswertung vom Anwender abgebrochen ";
+inline constexpr const char* kDeleteQuestion = "Daten-Satz wirklich löschen ?";
+inline constexpr const char* kDeleteTitle = "Achtung !!  Datensatz löschen:";
+
+struct Period {
+    plat::Date from;
+    plat::Date to;
+};
+
+// The whole calendar month before the one of `today`.
+Period previousMonth(plat::Date today);
+
+// The evaluation window's title; folder is the data folder with its trailing "\" (UTF-8).
+std::string windowTitle(bool central, std::string_view folder);
+
+// The status line of a window that opens on a completed run's table: its period and the count.
+std::string lastRunHeading(plat::Date from, plat::Date to, long records);
+
+// The dialog's counter line after a run.
+std::string counterLine(long records);
+
+// The field that ARTEDIT puts the focus on for a key in field n (of `fields` navigable ones), or
+// nothing when the focus stays.
+std::optional<int> artEditTarget(int nKey, int n, int fields);
+
+}  // namespace vok

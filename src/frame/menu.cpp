@@ -1,0 +1,76 @@
+#include "frame/menu.h"
+
+#include "common/helpobject.h"
+#include "evaluation/dictedit.h"
+#include "frame/aboutbox.h"
+#include "frame/appsys.h"
+#include "platform/gui/msgbox.h"
+#include "platform/memvar/memvar.h"
+#include "platform/value/runtime.h"
+#include "settings/settings.h"
+
+namespace vok {
+
+namespace {
+
+const std::string kBlanks13(13, ' ');
+
+// Not connected yet: the item is there, its action does nothing.
+void notConnected() {}
+
+std::string dataFolder() { return plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\"; }
+
+bool central() { return settings::get(settings::Flag::Central); }
+
+void item(plat::Menu* menu, const char* caption, std::function<void()> action) {
+    menu->addItem(caption, std::move(action), plat::MIS_TEXT, plat::MIA_CHECKED);
+}
+
+void separator(plat::Menu* menu) { menu->addItem("", {}, plat::MIS_SEPARATOR, plat::MIA_NONE); }
+
+}  // namespace
+
+plat::Menu* SUBMENUNEW(plat::Window* oParent, const std::string& cTitle) {
+    auto* menu = oParent->add<plat::Menu>();
+    menu->title = cTitle;
+    return menu;
+}
+
+plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
+    oMenuBar->setFontCompoundName("8.Helv");
+
+    plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
+    item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
+    item(menu, "Auswertung ~drucken ", notConnected);  // ARTDRUCK(dataFolder())
+    item(menu, "Auswertung ~Output ", notConnected);   // ARTOUTPUT(desktop, ..., false, false)
+    separator(menu);
+    item(menu, "Beenden ", [] { APPQUIT(true); });
+    oMenuBar->addItem(menu);
+
+    menu = SUBMENUNEW(oMenuBar, "~Parameter" + kBlanks13);
+    item(menu, "Parameter ", notConnected);  // LOCLPARS()
+    oMenuBar->addItem(menu);
+
+    menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);
+    item(menu, "Filial Ordner", notConnected);  // FILPFAD()
+    oMenuBar->addItem(menu);
+
+    HELPMENU(oMenuBar);
+    return menu;
+}
+
+void HELPMENU(plat::MenuBar* oMenuBar) {
+    plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Hilfe");
+    item(menu, "Hilfe ~VOK->ZEM", [] {
+        if (!HELPOBJECT()->showHelp("vok2zem.html")) HERROR();
+    });
+    separator(menu);
+    item(menu, "~Email versenden", notConnected);  // INET()
+    separator(menu);
+    item(menu, "~Produktinformation", [] { ABOUTBOX(""); });
+    oMenuBar->addItem(menu);
+}
+
+void HERROR() { plat::MSGBOX(kHelpMissing, "Fehler"); }
+
+}  // namespace vok

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# End to end: the real program under Xvfb in a scratch working folder with a generated back office,
+# driven by X key events as a user types them: the evaluation menu, the evaluation window, F2, the
+# period, F2, the run, Esc, Esc, "Beenden ". Afterwards ZEMART must hold what a Perl XBase script
+# computes from the journals itself.
+#
+# usage: evaluation_e2e.sh VOK2ZEM VOK2ZEM_DEMO ZEMART_EXPECT_PL
+set -euo pipefail
+
+program=$1
+demo=$2
+expect=$3
+
+for tool in Xvfb xdotool perl; do
+  command -v "$tool" > /dev/null || { echo "$tool is missing"; exit 1; }
+done
+
+scratch=$(mktemp -d /tmp/vok-e2e-XXXXXX)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if [ -n "${DISPLAY:-}" ] && command -v import > /dev/null; then
+    import -display "$DISPLAY" -window root "$scratch/failure.png" 2> /dev/null &&
+      cp "$scratch/failure.png" /tmp/vok-e2e-failure.png && echo "screenshot: /tmp/vok-e2e-failure.png"
+  fi
+  exit 1
+}
+
+# The demo: drive C: with the back office in C:\VOKDATEN (the default data folder), four months up
+# to May 2024.
+"$demo" --lines 6000 --seed 3 --until 2024-05 --months 4 "$scratch/demo" > /dev/null
+data="$scratch/demo/drive_c/VOKDATEN"
+work="$scratch/demo/work"
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+exec 3> "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+unset QT_QPA_PLATFORM
+
+# Waits until a window whose name matches $1 is visible; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | tail -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Keys go to the window that has the focus, as a user's keyboard does (XTEST).
+keys() {
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+
+(cd "$work" && exec "$program") > "$scratch/program.log" 2>&1 &
+program_pid=$!
+
+wait_window "VOK" > /dev/null || fail "the main window did not appear"
+sleep 1
+
+# Menu "Auswertung", its first item: the evaluation window.
+keys alt+a Return
+wait_window "Auswertung" > /dev/null || fail "the evaluation window did not appear"
+sleep 0.5
+
+# F2: the new-evaluation dialog; the period 01.03.2024 to 31.03.2024 typed over the proposal.
+keys F2
+wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog did not appear"
+sleep 0.5
+xdotool type --delay 60 "01032024"
+keys Return
+xdotool type --delay 60 "31032024"
+sleep 0.3
+keys F2
+
+# The run's end: the export file appears, or ZEMART stops changing.
+for _ in $(seq 100); do
+  sleep 0.2
+  [ -e "$data/ZEMART.DBF" ] || continue
+  before=$(stat -c %Y.%s "$data/ZEMART.DBF")
+  sleep 0.5
+  [ "$before" = "$(stat -c %Y.%s "$data/ZEMART.DBF")" ] && break
+done
+
+keys Escape
+wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
+keys Escape
+sleep 0.5
+
+# "Beenden ", the last item of the first menu: the program ends without a question.
+keys alt+a Up Return
+for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
+wait "$program_pid" || fail "the program ended with an error: $(tail -n3 "$scratch/program.log")"
+program_pid=
+
+# ZEMART against the journals, record by record.
+out=$(perl "$expect" "$data" 20240301 20240331 "" 0 0 MLAGER) || fail "the check script failed"
+expected=$(grep '^EXP ' <<< "$out" | cut -c5- || true)
+got=$(grep '^GOT ' <<< "$out" | cut -c5- || true)
+[ -n "$expected" ] || fail "the journals hold no line of the period"
+if [ "$expected" != "$got" ]; then
+  diff <(echo "$expected") <(echo "$got") | head -n 10
+  fail "ZEMART differs from the journals"
+fi
+echo "ZEMART holds $(wc -l <<< "$got") records, as the journals call for"
