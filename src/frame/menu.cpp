@@ -9,6 +9,7 @@
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
 #include "settings/localpars.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -19,12 +20,9 @@ const std::string kBlanks13(13, ' ');
 // Not connected yet: the item is there, its action does nothing.
 void notConnected() {}
 
-std::string dataFolder() { return plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\"; }
+std::string dataFolder() { return plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\"; }
 
-bool central() {
-    const plat::Value v = plat::memvarGet("_PR_LZENTR");
-    return v.isLogical() && v.logical();
-}
+bool central() { return settings::get(settings::Flag::Central); }
 
 void item(plat::Menu* menu, const char* caption, std::function<void()> action) {
     menu->addItem(caption, std::move(action), plat::MIS_TEXT, plat::MIA_CHECKED);
