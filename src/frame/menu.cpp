@@ -8,6 +8,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
+#include "settings/localpars.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -18,12 +21,9 @@ const std::string kBlanks13(13, ' ');
 // Not connected yet: the item is there, its action does nothing.
 void notConnected() {}
 
-std::string dataFolder() { return plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\"; }
+std::string dataFolder() { return plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\"; }
 
-bool central() {
-    const plat::Value v = plat::memvarGet("_PR_LZENTR");
-    return v.isLogical() && v.logical();
-}
+bool central() { return settings::get(settings::Flag::Central); }
 
 void item(plat::Menu* menu, const char* caption, std::function<void()> action) {
     menu->addItem(caption, std::move(action), plat::MIS_TEXT, plat::MIA_CHECKED);
@@ -44,14 +44,14 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
 
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
-    item(menu, "Auswertung ~drucken ", notConnected);  // ARTDRUCK(dataFolder())
-    item(menu, "Auswertung ~Output ", notConnected);   // ARTOUTPUT(desktop, ..., false, false)
+    item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
+    item(menu, "Auswertung ~Output ", notConnected);  // ARTOUTPUT(desktop, ..., false, false)
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Parameter" + kBlanks13);
-    item(menu, "Parameter ", notConnected);  // LOCLPARS()
+    item(menu, "Parameter ", [] { LOCLPARS(); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);
