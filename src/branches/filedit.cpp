@@ -400,9 +400,12 @@ FILEDIT& FILEDIT::FILGET(const std::string& cPfad) {
 FILEDIT& FILEDIT::AUSW() {
     const std::string folder = plat::RTRIM(registryText("FILPFAD"));
     if (folderThere(folder)) {
+        // An application-modal registry would keep all input from the evaluation window.
+        oDlg->setModalState(plat::MODAL_NONE);
         oDlg->disable();
         evaluate(folder + "\\", false, true);
         oDlg->enable();
+        oDlg->setModalState(plat::MODAL_APPLICATION);
     } else {
         plat::CONFIRMBOX(oDlg.get(), missingFolderText(folder), "Fehler", plat::MB_OK, kStyle);
     }
