@@ -60,6 +60,7 @@ plat::Value CRTBOX(std::optional<int> nTop, std::optional<int> nLeft, std::optio
     box->maxButton = false;
     box->sysMenu = false;
     box->closable = false;
+    box->taskList = false;  // a box over its window, not a window of its own
     box->clipChildren = false;
     box->border = plat::BORDER_FIXED_SUNKEN2;
     box->fontName = old->fontName;

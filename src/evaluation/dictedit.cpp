@@ -13,6 +13,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
 
 namespace vok {
 
@@ -245,9 +246,7 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
     }
 }
 
-void DICTEDIT::printEvaluation() {
-    // Not connected yet: ARTPRINT() goes here.
-}
+void DICTEDIT::printEvaluation() { ARTPRINT(); }
 
 void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
     // Not connected yet: ARTOUTPUT(the desktop, branch number, branch name, lBranch, lAuto) goes

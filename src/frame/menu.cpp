@@ -7,6 +7,8 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
+#include "settings/localpars.h"
 
 namespace vok {
 
@@ -43,14 +45,14 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
 
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
-    item(menu, "Auswertung ~drucken ", notConnected);  // ARTDRUCK(dataFolder())
-    item(menu, "Auswertung ~Output ", notConnected);   // ARTOUTPUT(desktop, ..., false, false)
+    item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
+    item(menu, "Auswertung ~Output ", notConnected);  // ARTOUTPUT(desktop, ..., false, false)
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Parameter" + kBlanks13);
-    item(menu, "Parameter ", notConnected);  // LOCLPARS()
+    item(menu, "Parameter ", [] { LOCLPARS(); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);
