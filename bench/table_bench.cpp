@@ -1,7 +1,9 @@
 // Table engine speed over a journal of a million 150-byte lines (about 80,000 a month, date
 // field KDAT, DTOS index), as the evaluation run reads the back office's journals:
-//  (a) a month, and a year, read in index order from a soft seek, five fields a line, against a
-//      plain sequential read of the same file that decodes the same fields of the same lines;
+//  (a) a month, and a year, read in index order from a soft seek, five fields a line (typed
+//      reads, and values), against the physical limit: a plain read() of the whole table file in
+//      the same run ("month_vs_raw", "year_vs_raw": medians of 7 interleaved runs); a sequential
+//      read that decodes the same fields of the same lines is shown too;
 //  (b) building the DTOS index;
 //  (c) 100,000 random exact seeks, each with a record read, on the table opened shared and
 //      opened exclusive;
@@ -95,7 +97,47 @@ void addLine(Sums& s, const Value v[5]) {
     ++s.lines;
 }
 
-// The run's way: soft seek on DTOS(from), then index order while KDAT <= to.
+// The run's way over typed reads: soft seek on DTOS(from), then index order while the record's
+// DTOS(KDAT) <= DTOS(to), compared as bytes; numbers parsed in place, texts as views.
+Sums typedScan(WorkArea& w, Date from, Date to) {
+    Sums s;
+    const int kdat = kRead[0] + 1, artnr = kRead[1] + 1, preis = kRead[2] + 1,
+              steuer = kRead[3] + 1, anzal = kRead[4] + 1;
+    const std::string end = DTOS(to);
+    w.seek(Value(DTOS(from)), true);
+    while (!w.eof()) {
+        const std::string_view d = w.fieldDtos(kdat);
+        if (d > end) break;
+        s.a += w.fieldNumber(preis) * w.fieldNumber(anzal) + w.fieldNumber(steuer);
+        s.textBytes +=
+            w.fieldText(artnr).size() + static_cast<std::size_t>((d[6] - '0') * 10 + (d[7] - '0'));
+        ++s.lines;
+        w.skip(1);
+    }
+    return s;
+}
+
+// The physical limit: read() of the whole table file in 1 MiB pieces, nothing decoded.
+double rawRead(const fs::path& file) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 20);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n) + static_cast<unsigned char>(buf[0]) * 0;
+    }
+    ::close(fd);
+    return total == 0 ? 0 : seconds(t0);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The run's way with values: soft seek on DTOS(from), then index order while KDAT <= to.
 Sums indexScan(WorkArea& w, Date from, Date to) {
     Sums s;
     w.seek(Value(DTOS(from)), true);
@@ -181,23 +223,33 @@ double indexWalk(const fs::path& ntxFile, Date from, Date to) {
 
 void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Date to) {
     const auto [first, last] = physicalRange(from, to);
-    double bestIndex = 1e9, bestSeq = 1e9, bestWalk = 1e9;
-    Sums a, b;
-    for (int round = 0; round < 5; ++round) {  // alternate, keep the best of each
+    constexpr int kRounds = 7;  // interleaved; medians, the machine is shared
+    std::vector<double> typed, values, seq, raw, walk;
+    Sums a, b, c;
+    for (int round = 0; round < kRounds; ++round) {
         auto t0 = std::chrono::steady_clock::now();
-        a = indexScan(w, from, to);
-        bestIndex = std::min(bestIndex, seconds(t0));
+        a = typedScan(w, from, to);
+        typed.push_back(seconds(t0));
+        t0 = std::chrono::steady_clock::now();
+        c = indexScan(w, from, to);
+        values.push_back(seconds(t0));
         t0 = std::chrono::steady_clock::now();
         b = sequentialScan(file, w.table().fields(), w.table().headerLength(), first, last, from,
                            to);
-        bestSeq = std::min(bestSeq, seconds(t0));
-        bestWalk = std::min(bestWalk, indexWalk(file.parent_path() / "KDAT.NTX", from, to));
+        seq.push_back(seconds(t0));
+        raw.push_back(rawRead(file));
+        walk.push_back(indexWalk(file.parent_path() / "KDAT.NTX", from, to));
     }
+    const bool same = a.lines == b.lines && c.lines == b.lines &&
+                      std::abs(a.a - b.a) < 1e-6 * std::abs(a.a) && a.textBytes == c.textBytes;
     std::printf(
-        "(a) %-5s %7zu lines: index order %7.1f ms, sequential %7.1f ms, ratio %.2f; the index "
-        "walk alone %.1f ms%s\n",
-        what, a.lines, bestIndex * 1e3, bestSeq * 1e3, bestIndex / bestSeq, bestWalk * 1e3,
-        a.lines == b.lines && std::abs(a.a - b.a) < 1e-6 * std::abs(a.a) ? "" : "  (SUMS DIFFER)");
+        "(a) %-5s %7zu lines, medians of %d: typed reads in index order %7.1f ms, with values "
+        "%7.1f ms, sequential decode %7.1f ms, raw read() of the file %7.1f ms, index walk alone "
+        "%.1f ms%s\n",
+        what, a.lines, kRounds, median(typed) * 1e3, median(values) * 1e3, median(seq) * 1e3,
+        median(raw) * 1e3, median(walk) * 1e3, same ? "" : "  (SUMS DIFFER)");
+    std::printf("%s_vs_raw %.2f\n", what, median(typed) / median(raw));
+    std::printf("%s_values_vs_raw %.2f\n", what, median(values) / median(raw));
 }
 
 // For a profiler: one path only, many times over. Needs the journal and its index in place.
@@ -216,6 +268,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
     for (int i = 0; i < times; ++i) {
         if (what.rfind("index", 0) == 0) {
             lines += indexScan(w, from, to).lines;
+        } else if (what.rfind("typed", 0) == 0) {
+            lines += typedScan(w, from, to).lines;
         } else if (what.rfind("seq", 0) == 0) {
             lines += sequentialScan(dir / "KJOURN.DBF", w.table().fields(),
                                     w.table().headerLength(), first, last, from, to)
@@ -237,7 +291,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-only") return scanOnly(argv[2]);
-    // table_bench --loop FOLDER index-month|seq-month|walk-month|index-year|...|seeks TIMES
+    // table_bench --loop FOLDER typed-month|index-month|seq-month|walk-month|index-year|...|seeks
+    // TIMES
     if (argc == 5 && std::string(argv[1]) == "--loop")
         return loop(argv[2], argv[3], std::atoi(argv[4]));
     const bool temp = argc < 2;

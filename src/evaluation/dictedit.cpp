@@ -14,6 +14,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
 
 namespace vok {
 
@@ -246,9 +247,7 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
     }
 }
 
-void DICTEDIT::printEvaluation() {
-    // Not connected yet: ARTPRINT() goes here.
-}
+void DICTEDIT::printEvaluation() { ARTPRINT(); }
 
 void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
     const ExportBranch branch = exportBranch(lBranch);

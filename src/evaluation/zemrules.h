@@ -1,6 +1,7 @@
 // The evaluation run's decisions, one journal line at a time: whether a line is summed, under
 // which key, and what it adds. Pure functions over the line's field texts and numbers, so that
-// each rule is tested on its own and the run only moves through the tables.
+// each rule is tested on its own and the run only moves through the tables. Inline: the run takes
+// them for every line.
 //
 // Numbers are the runtime's: IEEE doubles, each operation rounded on its own (the build forbids
 // fused multiply-add), in the order the back office computes them: division and multiplication
@@ -23,16 +24,31 @@ inline constexpr std::string_view kPhotoCodabarKey = "- FOTOARB.II";
 inline constexpr std::string_view kPhotoCodabarText = "Fotoarbeit Typ Codabar";
 
 // Texts compared as the runtime does: trailing blanks do not count.
-std::string_view rtrim(std::string_view s);
+inline std::string_view rtrim(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
 // The runtime's EMPTY for a text: nothing but blanks, tabs, CR and LF.
-bool blankText(std::string_view s);
+inline bool blankText(std::string_view s) {
+    for (const char c : s) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
 
 // True when the line is read but not summed: no article number, a filter that fails, or (delivery
 // notes) a note already billed ("R..." in RECH). Filters are taken trimmed; an empty one matches
 // every line, any other matches the lines whose field begins with it, case-sensitively.
-bool lineSkipped(Source source, std::string_view artnr, std::string_view grupp,
-                 std::string_view rech, std::string_view articleFilter,
-                 std::string_view groupFilter);
+inline bool lineSkipped(Source source, std::string_view artnr, std::string_view grupp,
+                        std::string_view rech, std::string_view articleFilter,
+                        std::string_view groupFilter) {
+    if (source == Source::DeliveryNotes && rech.starts_with('R')) return true;
+    if (blankText(artnr)) return true;
+    articleFilter = rtrim(articleFilter);
+    groupFilter = rtrim(groupFilter);
+    return (!articleFilter.empty() && !artnr.starts_with(articleFilter)) ||
+           (!groupFilter.empty() && !grupp.starts_with(groupFilter));
+}
 
 // The ZEMART key and text a summed line goes to: the photo-work keys for an in-store EAN ("2" and
 // 13 characters) and a Codabar envelope number (8 characters, "C" first and last), otherwise the
@@ -41,7 +57,13 @@ struct SumKey {
     std::string_view key;
     std::string_view text;
 };
-SumKey sumKey(std::string_view artnr, std::string_view artikel);
+inline SumKey sumKey(std::string_view artnr, std::string_view artikel) {
+    const std::string_view t = rtrim(artnr);
+    if (t.size() == 13 && t.front() == '2') return {kPhotoEanKey, kPhotoEanText};
+    if (t.size() == 8 && t.front() == 'C' && t.back() == 'C')
+        return {kPhotoCodabarKey, kPhotoCodabarText};
+    return {artnr, artikel};
+}
 
 // Net and gross unit price of a line. STINK: PREIS includes the tax. Invoices and delivery notes
 // then take their discount RBTE (percent) off both; the journals have none.
@@ -49,11 +71,23 @@ struct UnitPrices {
     double net;
     double gross;
 };
-UnitPrices unitPrices(Source source, double preis, double steuer, bool stink, double rbte);
+inline UnitPrices unitPrices(Source source, double preis, double steuer, bool stink, double rbte) {
+    double net = stink ? preis / (100 + steuer) * 100 : preis;
+    double gross = stink ? preis : preis + preis / 100 * steuer;
+    if (source == Source::Invoices || source == Source::DeliveryNotes) {
+        net = net - net / 100 * rbte;
+        gross = gross - gross / 100 * rbte;
+    }
+    return {net, gross};
+}
 
 // The progress counter once the bar has shown it: back to 0 past 2000 in the invoice and
 // delivery-note passes and at 2000 in the two journal passes, else unchanged.
-long wrapProgress(Source source, long counter);
+inline long wrapProgress(Source source, long counter) {
+    const bool documents = source == Source::Invoices || source == Source::DeliveryNotes;
+    if (documents ? counter > 2000 : counter >= 2000) counter = 0;
+    return counter;
+}
 // The run polls for a cancel and refreshes the window whenever the counter is a multiple of 100.
 inline bool pollDue(long counter) { return counter % 100 == 0; }
 

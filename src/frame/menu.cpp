@@ -10,6 +10,8 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "print/artprint.h"
+#include "settings/localpars.h"
 
 namespace vok {
 
@@ -46,7 +48,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
 
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
-    item(menu, "Auswertung ~drucken ", notConnected);  // ARTDRUCK(dataFolder())
+    item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
     item(menu, "Auswertung ~Output ", [] {
         const ExportBranch branch = exportBranch(false);
         ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, false, false);
@@ -56,7 +58,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Parameter" + kBlanks13);
-    item(menu, "Parameter ", notConnected);  // LOCLPARS()
+    item(menu, "Parameter ", [] { LOCLPARS(); });
     oMenuBar->addItem(menu);
 
     menu = SUBMENUNEW(oMenuBar, "~Filial-Ordner" + kBlanks13);

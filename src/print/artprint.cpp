@@ -5,11 +5,11 @@
 #include "platform/codepage/codepage.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "print/bsprlist.h"
 #include "print/printlayout.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -25,7 +25,7 @@ void leftAt(pr::PresSpace& ps, plat::Pos pos, std::string_view oem) {
 }
 
 void drawHeader(pr::PresSpace& ps, int page) {
-    leftAt(ps, {kPrintLeft, kPrintTop}, plat::memvarGet("_PR_KUNDNAM").text());
+    leftAt(ps, {kPrintLeft, kPrintTop}, settings::get(settings::Text::CustomerName));
     leftAt(ps, {kPrintLeft, kPrintPeriodY},
            periodLine(tbl::FIELDGET("DATA").date(), tbl::FIELDGET("DATB").date()));
     GRARIGHTAT(ps, {kPrintRight, kPrintPeriodY}, sheetText(page));
@@ -106,7 +106,7 @@ void ARTPRINT() {
     } restore{focus, window};
 
     pr::PresSpace& ps = target->ps();
-    pr::GRASETFONT(ps, printFont(plat::memvarGet("_PR_PRFONT").text()));
+    pr::GRASETFONT(ps, printFont(settings::get(settings::Text::PrintFont)));
 
     tbl::DBSELECTAREA(kArtArea);
     tbl::DBGOTOP();

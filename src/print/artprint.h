@@ -8,7 +8,7 @@ namespace vok {
 // Prints the evaluation table of work area 15 from the top of its current order to its end after
 // the printer choice (BSPRLIST): 62 rows a page, each page headed by the customer name, the
 // period of the page's first record, the sheet number, a rule and the column headings, in the
-// font of _PR_PRFONT. A small status window names the page being printed; nothing can be
+// print font of the settings. A small status window names the page being printed; nothing can be
 // cancelled once printing runs. The record pointer is left at the end of the table.
 // REQUIRES: GUI thread; the settings are declared.
 void ARTPRINT();

@@ -8,10 +8,10 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "print/printlayout.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -47,7 +47,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
 
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
-        const std::string dpfad = plat::TRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\";
+        const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
         openEvaluationTable(dpfad, ZemartOpener::Printer);
     }
     const std::uint32_t records = tbl::USED() ? tbl::LASTREC() : 0;

@@ -39,10 +39,10 @@ plat::print::Printer& CONFIGUREPRINTER(plat::ListBox& oPrList, plat::print::Prin
                                        plat::Static& ost);
 
 // The modal printer choice. No printer installed: a message box and nullptr. Opens the
-// evaluation table of _PR_NPFAD in area 15 when that area is empty (a table open there is used
-// as it is). Enter, the print button and the close box confirm: the result is a presentation
-// space on the printer marked last (the default when none was marked); Esc and the cancel
-// button give nullptr.
+// evaluation table of the data folder in area 15 when that area is empty (a table open there is
+// used as it is). Enter, the print button and the close box confirm: the result is a
+// presentation space on the printer marked last (the default when none was marked); Esc and the
+// cancel button give nullptr.
 // REQUIRES: GUI thread; the settings are declared.
 std::unique_ptr<PrinterPS> BSPRLIST();
 

@@ -46,7 +46,7 @@ std::string pageCountText(std::uint32_t records);
 std::string printerEntry(int position, std::string_view name);
 std::string printerOfEntry(std::string_view entry);
 
-// The print font of the setting _PR_PRFONT ("8.Arial"): the family is the last part after a
+// The print font of the settings ("8.Arial"): the family is the last part after a
 // point (a name with blanks taken whole), the size the number before the first point. No usable
 // size gives 8 points, no family Arial.
 plat::print::Font printFont(std::string_view prfont);

@@ -243,7 +243,7 @@ TEST_F(ArtPrint, TheOpenTableIsPrintedInItsOrder) {
     NEED_PDFTOTEXT();
     fill(3, {3, 1, 2});
     tbl::ORDSETFOCUS(0);  // record order
-    plat::memvarAssign("_PR_NPFAD", "C:\\NIRGENDS");
+    vok::settings::set(vok::settings::Text::DataFolder, "C:\\NIRGENDS");
     const auto pages = print(enter);
     ASSERT_TRUE(pages);
     ASSERT_EQ(pages->size(), 1u);

@@ -20,6 +20,7 @@
 #include "print/artprint.h"
 #include "print/printlayout.h"
 #include "settings/memvars.h"
+#include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 
@@ -39,9 +40,9 @@ class PrintFixture : public ::testing::Test {
         cwd_.mapDrive('c', "drive");
         plat::releaseAllMemvars();
         vok::MEMVARS();
-        plat::memvarAssign("_PR_NPFAD", "C:\\VOKDATEN");
-        plat::memvarAssign("_PR_KUNDNAM", "M\x81ller Foto GmbH          ");  // OEM ü
-        plat::memvarAssign("_PR_PRFONT", "8.Arial");
+        vok::settings::set(vok::settings::Text::DataFolder, "C:\\VOKDATEN");
+        vok::settings::set(vok::settings::Text::CustomerName, "M\x81ller Foto GmbH");  // OEM ü
+        vok::settings::set(vok::settings::Text::PrintFont, "8.Arial");
         watchdog_.setSingleShot(true);
         QObject::connect(&watchdog_, &QTimer::timeout, [] {
             std::fprintf(stderr, "test hangs in a dialog loop\n");

@@ -15,6 +15,7 @@
 
 #include "common/xbpget.h"
 #include "data/opening_fixture.h"
+#include "frame/menu.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
@@ -333,6 +334,29 @@ TEST_F(SettingsDialog, LoclparsRestoresTheFocus) {
     });
     vok::LOCLPARS();
     EXPECT_TRUE(b->hasFocus());
+}
+
+// The menu entry "Parameter " of the menu "~Parameter" opens the dialog.
+TEST_F(SettingsDialog, MenuEntryOpensTheDialog) {
+    plat::Dialog main(plat::APPDESKTOP(), nullptr, {100, 100}, {640, 480}, {}, true);
+    vok::MENUCREATE(main.menuBar());
+    main.create();
+    plat::Menu* menu = main.menuBar()->menu(2);
+    ASSERT_EQ(menu->itemCaption(1), "Parameter ");
+    bool shown = false;
+    whenShown(kTitle, [&shown](QWidget* w) {
+        shown = true;
+        whenWaiting([] { return true; },
+                    [w] { QTest::keyClick(w->windowHandle(), Qt::Key_Escape); });
+    });
+    menu->selectItem(1);
+    plat::Value mp1, mp2;
+    plat::Window* target = nullptr;
+    for (int i = 0; i < 10 && !shown; ++i) {
+        const int nEvent = plat::APPEVENT(mp1, mp2, target, 10);
+        if (target) target->handleEvent(nEvent, mp1, mp2);
+    }
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ void FontDialog::create() {
 void FontDialog::setPos(Pos pos) {
     pos_ = pos;
     if (!dialog_) return;
-    const QSize s = dialog_->sizeHint();
+    dialog_->adjustSize();  // the size it will show with
+    const QSize s = dialog_->size();
     dialog_->move(gui::topLevelOrigin(pos, {s.width(), s.height()}));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/error/error.h"
+#include "platform/file/file.h"
 #include "platform/fs/fs.h"
 
 namespace plat {
@@ -333,9 +334,11 @@ std::variant<Vars, ErrorInfo> readFile(const std::string& file) {
     constexpr const char* kOp = "_SYMLOAD";
     const auto host = resolvePath(file);
     if (!host) return fileError(file, kOp, gencode::kOpen, "Laufwerk nicht verfügbar", 0);
-    const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = file::openRegular(*host, O_RDONLY);
     if (fd < 0) {
         const int err = errno;
+        if (err == EINVAL || err == EISDIR)  // a pipe, device or folder under that name
+            return fileError(file, kOp, gencode::kCorrupt, "Datei ist keine Variablendatei", 0);
         return fileError(file, kOp, gencode::kOpen,
                          err == ENOENT ? "Variablendatei nicht gefunden"
                                        : "Variablendatei kann nicht geöffnet werden",

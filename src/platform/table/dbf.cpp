@@ -125,16 +125,18 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& given, OpenM
     const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     if (held != nullptr) *held = false;
     bool writable = mode != OpenMode::ReadOnly;
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = file::openRegular(path.string(), writable ? O_RDWR : O_RDONLY);
     if (fd < 0 && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = file::openRegular(path.string(), O_RDONLY);
     }
     if (fd < 0) {
         const int err = errno;
         io::fail(gencode::kOpen,
-                 err == ENOENT ? "Datei nicht gefunden" : "Datei kann nicht geöffnet werden", path,
-                 "DBUSEAREA", err);
+                 err == ENOENT   ? "Datei nicht gefunden"
+                 : err == EINVAL ? "Keine Tabellendatei (Pipe oder Gerät)"
+                                 : "Datei kann nicht geöffnet werden",
+                 path, "DBUSEAREA", err);
     }
     // The open lock: shared openers read-lock byte 0, an exclusive opener write-locks it.
     const bool exclusive = mode == OpenMode::Exclusive && writable;
@@ -279,6 +281,13 @@ void DbfFile::refresh() {
     if (std::memcmp(head, headerStamp_, 8) != 0 || inFile != count_) cache_->clear();
     std::memcpy(headerStamp_, head, 8);
     count_ = inFile;
+}
+
+void DbfFile::forgetCached() {
+    if (mode_ != OpenMode::Shared) return;
+    flush();
+    cache_->clear();
+    if (recno_ != 0) load(recno_);
 }
 
 std::uint32_t DbfFile::recordCount() {

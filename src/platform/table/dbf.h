@@ -101,6 +101,9 @@ class DbfFile {
     std::uint32_t knownCount() const { return count_; }
     // Shared: re-reads the header (record count, date) and drops cached blocks if it changed.
     void refresh();
+    // Shared: drops every cached block (an index noticed another writer, who may have rewritten
+    // records in place without touching the header). The current record is read again.
+    void forgetCached();
 
     // Fills the record buffer. Returns false (buffer = phantom) when the record is not in the
     // file; while shared a number past the known count re-reads the header first.

@@ -31,7 +31,7 @@ void DbtFile::fail(int genCode, const std::string& description, int osCode) cons
 }
 
 std::unique_ptr<DbtFile> DbtFile::open(const std::filesystem::path& path, bool writable) {
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int fd = file::openRegular(path.string(), writable ? O_RDWR : O_RDONLY);
     if (fd < 0) {
         const int err = errno;
         io::fail(gencode::kOpen,

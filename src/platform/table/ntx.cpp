@@ -21,6 +21,7 @@
 #include "platform/table/ntxbuild.h"
 #include "platform/table/ntxcache.h"
 #include "platform/table/ntxformat.h"
+#include "platform/value/runtime.h"
 
 // The cursor over the tree and the changes to it. The file layout and its checks are in
 // ntxformat, the page cache in ntxcache, the bulk build in ntxbuild.
@@ -33,72 +34,11 @@ namespace {
 constexpr std::size_t kMaxCountMemo = 200000;
 constexpr int kMaxRestarts = 10000;  // changes noticed within one call before giving up
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
-constexpr int kSettleTries = 50;     // waits of 1 ms while a writer of ours is half-way
+constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
+constexpr int kOpenSettleTries = 5;  // the same when opening: the version may be odd for good
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
-
-// STR(value, width, dec): rounded half away from zero on the shortest decimal form of the value
-// (so 0.945 gives "0.95" as the runtime shows it), right-aligned, '*'s when it does not fit.
-std::string strNumber(double value, int width, int dec) {
-    if (width <= 0) return {};
-    if (dec < 0) dec = 0;
-    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
-    char buf[64];
-    auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    // sci: d[.ddd]e[+-]xx
-    const std::size_t e = sci.find('e');
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (sci[i] != '.') digits += sci[i];
-    const int exp10 = std::stoi(sci.substr(e + 1));
-    // value = 0.digits * 10^(exp10 + 1); integer digits = exp10 + 1.
-    int intDigits = exp10 + 1;
-    // Digits kept: intDigits + dec.
-    const int keep = intDigits + dec;
-    std::string kept;
-    bool roundUp = false;
-    if (keep < 0) {
-        kept = "";
-    } else {
-        kept =
-            digits.substr(0, std::min<std::size_t>(digits.size(), static_cast<std::size_t>(keep)));
-        if (static_cast<std::size_t>(keep) < digits.size())
-            roundUp = digits[static_cast<std::size_t>(keep)] >= '5';
-        kept.append(static_cast<std::size_t>(keep) - kept.size(), '0');
-    }
-    if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
-            kept[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++kept[static_cast<std::size_t>(i)];
-        } else {
-            kept.insert(kept.begin(), '1');
-            ++intDigits;
-        }
-    }
-    // Split into integer and fraction parts; kept has intDigits + dec digits (intDigits may be <=
-    // 0).
-    std::string intPart, fracPart;
-    if (intDigits > 0) {
-        intPart = kept.substr(0, static_cast<std::size_t>(intDigits));
-        fracPart = kept.substr(static_cast<std::size_t>(intDigits));
-    } else {
-        fracPart = std::string(static_cast<std::size_t>(std::min(-intDigits, dec)), '0') + kept;
-        fracPart = fracPart.substr(0, static_cast<std::size_t>(dec));
-    }
-    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size()));
-    if (intPart.empty()) intPart = "0";
-    const bool zero = intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos;
-    std::string text = (value < 0 && !zero ? "-" : "") + intPart;
-    if (dec > 0) text += "." + fracPart;
-    if (text.size() > static_cast<std::size_t>(width))
-        return std::string(static_cast<std::size_t>(width), '*');
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
 
 }  // namespace
 
@@ -106,8 +46,11 @@ std::string ntxNumericKey(double value, int width, int dec) {
     // Leading blanks become '0'. A negative number loses its sign ('-' becomes '0' as well) and
     // every digit d becomes the byte 92 - d ('0' -> ',', '9' -> '#'), which sorts below every
     // plain digit and in reverse order, so memcmp order is numeric order. The decimal point stays.
-    std::string s = strNumber(value, width, dec);
-    if (!s.empty() && s[0] == '*') return s;
+    // The same rounding as the field's stored text, so a seek builds the key the record got.
+    if (width <= 0) return {};
+    std::optional<std::string> text = formatFixed(value, width, dec);
+    if (!text) return std::string(static_cast<std::size_t>(width), '*');
+    std::string& s = *text;
     bool negative = false;
     for (char& c : s) {
         if (c == ' ') {
@@ -123,6 +66,7 @@ std::string ntxNumericKey(double value, int width, int dec) {
     }
     return s;
 }
+
 class NtxFile::Impl {
   public:
     using Slot = PageSlot;
@@ -155,16 +99,21 @@ class NtxFile::Impl {
     template <class F>
     bool guarded(const char* op, F&& f) {
         bool again = false;
+        bool pending = false;  // a restart is due (done inside the try: it reads the file)
         int damageRetries = 0;
         for (int restarts = 0;; ++restarts) {
             try {
+                if (pending) {
+                    pending = false;
+                    restart();
+                    again = true;
+                }
                 if (again && saved_.on) saved_.found = reposition();
                 f(again);
                 return true;
             } catch (const Changed&) {
                 if (restarts < kMaxRestarts) {
-                    restart();
-                    again = true;
+                    pending = true;
                     continue;
                 }
                 setEof();
@@ -179,13 +128,13 @@ class NtxFile::Impl {
                     // A writer may be between its pages and its header: look again soon.
                     if (++damageRetries > 1)
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    restart();
-                    again = true;
+                    pending = true;
                     continue;
                 }
                 setEof();
                 if (report(gencode::kCorrupt, 0, d.detail, op, true) == ErrorAction::Retry) {
                     damageRetries = 0;
+                    pending = watching();
                     continue;
                 }
                 return false;
@@ -211,15 +160,23 @@ class NtxFile::Impl {
             saved_.key.assign(curKey());
             saved_.recno = curRec_;
         }
+        ++generation_;
+        const std::array<std::uint8_t, kHeaderCompare> before = headerBytes_;
         dropCache();
         stack_.clear();
-        std::array<std::uint8_t, kHeaderCompare> h{};
-        for (int i = 0; i < kSettleTries; ++i) {
-            readExact(h.data(), kHeaderCompare, 0);
-            if ((decodeFixed16(h.data() + 2) & 1) == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         loadHeader();
+        // An odd version that just appeared is our kind of writer half-way: wait for its end.
+        // One that was there before (another writer's count, or a writer that died) is taken.
+        if (headerBytes_ != before) settle(kSettleTries);
+    }
+
+    // Waits up to `tries` ms while the header's version is odd (see markChanging), reading it
+    // again each time.
+    void settle(int tries) {
+        for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive && i < tries; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            loadHeader();
+        }
     }
 
     // Back onto the entry saved_ holds; when it went, onto the one that now follows it (false).
@@ -958,7 +915,9 @@ class NtxFile::Impl {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     bool headerDirty_ = false;
     bool changed_ = false;
-    bool marked_ = false;  // the header's version is odd: our pages are on their way
+    bool marked_ = false;
+    std::uint64_t generation_ = 0;  // restarts so far: what was read before may be stale  // the
+                                    // header's version is odd: our pages are on their way
 
     std::vector<Frame> stack_;
     std::vector<Frame> savedStack_;
@@ -996,8 +955,7 @@ NtxFile::~NtxFile() {
 
 std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode) {
     for (;;) {
-        const int fd =
-            ::open(path.c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        const int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
         if (fd < 0) {
             const int err = errno;
             if (reportError(path, gencode::kOpen, err, "", "ORDLISTADD", true) ==
@@ -1007,21 +965,19 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         }
         auto impl = std::make_unique<Impl>(path, mode, fd);
         Impl* p = impl.get();
-        bool retry = false;
-        try {
-            p->loadHeader();
-            // The root page must be readable and sound before anyone relies on the file.
+        // The root page must be readable and sound before anyone relies on the file.
+        const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
+            if (!again) {
+                p->loadHeader();
+                p->settle(kOpenSettleTries);
+            }
             p->page(p->hdr_.root);
-            return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));
-        } catch (const Damage& d) {
-            retry =
-                p->report(gencode::kCorrupt, 0, d.detail, "ORDLISTADD", true) == ErrorAction::Retry;
-        } catch (const IoFailure& e) {
-            retry = p->report(e.gen, e.err, e.detail, "ORDLISTADD", true) == ErrorAction::Retry;
-        }
-        if (!retry) return nullptr;
+        });
+        if (!ok) return nullptr;
+        return std::unique_ptr<NtxFile>(new NtxFile(std::move(impl)));
     }
 }
+
 std::unique_ptr<NtxFile> NtxFile::create(
     const std::filesystem::path& path, const NtxSpec& spec,
     const std::function<bool(std::string& key, std::uint32_t& recno)>& next) {
@@ -1104,6 +1060,7 @@ std::int64_t NtxFile::skip(std::int64_t n) {
     return moved;
 }
 
+std::uint64_t NtxFile::generation() const { return impl_->generation_; }
 bool NtxFile::eof() const { return impl_->eof_; }
 bool NtxFile::bof() const { return impl_->bof_; }
 std::uint32_t NtxFile::recno() const { return impl_->eof_ ? 0 : impl_->curRec_; }

@@ -23,8 +23,12 @@
 //    walking the entries of a cached page makes no system call, and a walk in page order reads
 //    64 pages at once.
 //  - Shared and ReadOnly: another process may change the file at any time. Every seek/goTop/
-//    goBottom/gotoEntry/keyCount re-reads the header (one pread) and drops the cached pages when
-//    it changed; writers bump the header's version with every change.
+//    goBottom/gotoEntry/keyCount, and every page read from disk (a walk too), re-reads the
+//    header (one pread); when it changed, the cached pages are dropped and the cursor goes on
+//    from its entry (or the one now after it): a walk never loses an entry that was there when
+//    it began and still is. Our writers turn the version odd before their first page reaches
+//    the file and even after the header; readers wait (briefly) while it is odd. Damage met in a
+//    shared file is looked at again with a fresh header for about 0.1 s before it is reported.
 //    REQUIRES: the caller holds the file lock (the table's lock) around insert/remove/flush on a
 //    shared index; this module takes no locks of its own.
 //  - flush() leaves a valid NTX on disk: pages first, header last. The destructor flushes.
@@ -85,6 +89,9 @@ class NtxFile {
     // Running past the last entry leaves eof (that step is not counted); running before the first
     // stays on the first with bof set. From eof, a step back lands on the last entry.
     std::int64_t skip(std::int64_t n);
+    // Counts the changes by other processes this file noticed (and went on from). Data read
+    // elsewhere before such a change (the table's records) may be stale too.
+    std::uint64_t generation() const;
     bool eof() const;
     bool bof() const;
     std::uint32_t recno() const;   // 0 at eof
@@ -109,8 +116,9 @@ class NtxFile {
     std::unique_ptr<Impl> impl_;
 };
 
-// The NTX key of a number for a field N(width, dec): the STR(value, width, dec) text (rounded
-// half away from zero) with the leading blanks turned into '0'. A negative number also turns
+// The NTX key of a number for a field N(width, dec): the text the table engine stores for the
+// value in such a field (formatFixed in runtime.h: 15 significant digits, then half away from
+// zero) with the leading blanks turned into '0'. A negative number also turns
 // its '-' into '0' and then every digit d into the byte 92 - d ('0' -> ',', '9' -> '#'); the
 // decimal point stays. So -12.5 in N(8,2) is ",,,+*.'," and 12.5 is "00012.50": negatives sort
 // below positives and memcmp order is numeric order. A value too wide gives width '*'s, as STR().

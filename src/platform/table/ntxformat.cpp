@@ -104,6 +104,7 @@ PageShape parsePage(const std::uint8_t* d, std::uint32_t off, const Header& h,
     const std::uint32_t base = 2u * (h.maxItem + 2u);
     std::bitset<kPage> seen;
     bool anyChild = false;
+    bool anyLeafSlot = false;
     for (int i = 0; i <= count; ++i) {
         const std::uint16_t o = decodeFixed16(d + 2 + 2 * i);
         if (o < base || o + h.itemSize > kPage || seen[o])
@@ -117,8 +118,12 @@ PageShape parsePage(const std::uint8_t* d, std::uint32_t off, const Header& h,
             if (child == off) damaged("Seite " + std::to_string(off) + " verweist auf sich selbst");
             shape.maxChild = std::max(shape.maxChild, child);
             anyChild = true;
+        } else {
+            anyLeafSlot = true;
         }
     }
+    if (anyChild && anyLeafSlot)
+        damaged("Seite " + std::to_string(off) + ": Blatt- und Innenseite zugleich");
     for (int i = 0; i + 1 < count; ++i) {
         if (compareKeys(d + offs[i] + 8, d + offs[i + 1] + 8, h.keySize) > 0)
             damaged("Seite " + std::to_string(off) + ": Reihenfolge");

@@ -101,7 +101,8 @@ struct PageShape {
     std::uint32_t maxChild = 0;  // the largest child offset (the caller checks it lies in the file)
 };
 // Checks a page image at offset `off` (counts, slot offsets, child offsets, key order) and
-// fills offs[0..count]; damage throws.
+// fills offs[0..count]; damage throws. A page with zero and non-zero children is damage: the
+// zero child's subtree would be dropped unseen.
 PageShape parsePage(const std::uint8_t* d, std::uint32_t off, const Header& h, std::uint16_t* offs);
 
 // A page taken apart for changes.

@@ -11,7 +11,8 @@ namespace plat::table {
 
 struct WorkArea::Order {
     std::unique_ptr<NtxFile> ntx;
-    std::optional<KeyExpr> expr;  // parsed when first needed
+    std::optional<KeyExpr> expr;   // parsed when first needed
+    std::uint64_t generation = 0;  // the index's changes seen so far
 };
 
 namespace {
@@ -162,6 +163,12 @@ void WorkArea::fromIndex(bool walking) {
     if (x.eof()) {
         setEof();
         return;
+    }
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    if (x.generation() != o.generation) [[unlikely]] {
+        // Another writer changed the index: records it wrote may sit stale in our blocks.
+        o.generation = x.generation();
+        table_->forgetCached();
     }
     const std::uint32_t r = x.recno();
     if (!table_->load(r, walking)) {

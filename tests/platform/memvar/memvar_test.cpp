@@ -1,9 +1,17 @@
 #include "platform/memvar/memvar.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
@@ -337,6 +345,50 @@ TEST_F(Memvars, InterruptedSaveKeepsTheOldFile) {
     }
     ASSERT_TRUE(SYMLOAD("OLVAPRV", true));
     EXPECT_EQ(memvarGet("_PR_A"), Value("alt"));
+}
+
+// A FIFO under the settings file's name is refused at once: a plain open would wait for a
+// writer for ever and start-up would hang.
+TEST_F(Memvars, ANamedPipeIsRefusedWithoutWaiting) {
+    TempCwd t;
+    const std::string fifo = t.path("OLVAPRV.XPF");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false}, blocked{false};
+    std::thread guard([&] {
+        // Should the load wait on the pipe, open its other end after a while to set it free.
+        for (int i = 0; i < 300 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        blocked = true;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_THROW(SYMLOAD("OLVAPRV", true), RuntimeError);
+    done = true;
+    guard.join();
+    EXPECT_FALSE(blocked);
+}
+
+// A save killed half-way (kill -9) leaves its temporary file; the next save of the same file
+// removes it, and leaves alone one that a running save is still writing.
+TEST_F(Memvars, ASaveRemovesTemporaryFilesOfKilledSaves) {
+    TempCwd t;
+    const pid_t dead = ::fork();
+    if (dead == 0) _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = t.path(".OLVAPRV.XPF." + std::to_string(dead) + ".3.tmp");
+    const std::string running = t.path(".OLVAPRV.XPF." + std::to_string(::getppid()) + ".0.tmp");
+    const std::string other = t.path(".ANDERE.XPF." + std::to_string(dead) + ".0.tmp");
+    for (const std::string& f : {stale, running, other}) {
+        t.write(std::filesystem::path(f).filename().string(), "halb");
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+        std::filesystem::last_write_time(f, old);
+    }
+    declarePublic("_PR_A", 1);
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 }  // namespace

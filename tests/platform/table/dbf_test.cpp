@@ -3,15 +3,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "platform/table/dbf_testutil.h"
 #include "platform/table/dbfcache.h"
 #include "platform/table/dbt.h"
+#include "platform/table/ntx.h"
 
 namespace plat::table {
 namespace {
@@ -557,6 +562,36 @@ TEST(DbfFile, AReadOnlyFileOpensForReading) {
     auto t = DbfFile::open(dir / "RO.DBF", OpenMode::Exclusive);
     EXPECT_FALSE(t->writable());
     EXPECT_EQ(raised([&] { t->append(); }).genCode, gencode::kWrite);
+}
+
+// A FIFO under a table's or index's name is refused at once; a plain open would wait for a
+// writer for ever.
+TEST(DbfFile, NamedPipesAreRefusedWithoutWaiting) {
+    TempDir dir;
+    for (const char* name : {"T.DBF", "T.NTX"}) {
+        const std::filesystem::path fifo = dir / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::atomic<bool> done{false}, blocked{false};
+        std::thread guard([&] {
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done) return;
+            blocked = true;  // set the waiting open free
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const ErrorInfo e = raised([&] {
+            if (std::string(name) == "T.DBF")
+                DbfFile::open(fifo, OpenMode::ReadOnly);
+            else
+                NtxFile::open(fifo, NtxFile::Mode::ReadOnly);
+        });
+        done = true;
+        guard.join();
+        EXPECT_FALSE(blocked) << name;
+        EXPECT_EQ(e.genCode, gencode::kOpen) << name;
+        EXPECT_EQ(e.filename, fifo.string());
+    }
 }
 
 TEST(DbfFile, MissingFileIsAnOpenError) {

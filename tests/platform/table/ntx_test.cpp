@@ -547,6 +547,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ChildBeyondFile", [](std::string& b) { put32(b, slot(b, 1024, 0), 1024u * 500); }},
         Damage{"ChildNotOnPage", [](std::string& b) { put32(b, slot(b, 1024, 1), 2050); }},
         Damage{"ChildIsItself", [](std::string& b) { put32(b, slot(b, 1024, 0), 1024); }},
+        // One zero child among others would drop its subtree unseen.
+        Damage{"InnerPageWithOneChildMissing", [](std::string& b) { put32(b, slot(b, 1024, 1), 0); }},
         Damage{"ChildIsAncestor",
                [](std::string& b) {
                    const std::size_t child = get16(b, slot(b, 1024, 0));  // offsets stay below 64 KiB here

@@ -66,6 +66,21 @@ void installHandler(Shared& s, const char* who) {
     });
 }
 
+// Runs a child's work; nothing may escape into the test framework's copy in the child.
+template <class F>
+[[noreturn]] void child(Shared& s, const char* who, F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        fail(s, std::string(who) + ": " + e.what());
+        _exit(5);
+    } catch (...) {
+        fail(s, std::string(who) + ": unbekannte Ausnahme");
+        _exit(5);
+    }
+    _exit(0);
+}
+
 void writer(Shared& s, const std::filesystem::path& dir, int w) {
     installHandler(s, "Schreiber");
     Workspace ws;
@@ -88,7 +103,6 @@ void writer(Shared& s, const std::filesystem::path& dir, int w) {
         s.committed[w] += kBatch;
     }
     ws.closeAll();
-    _exit(0);
 }
 
 std::uint32_t committedNow(Shared& s) {
@@ -132,7 +146,6 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
         }
     }
     ws.closeAll();
-    _exit(0);
 }
 
 TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
@@ -160,12 +173,12 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
     std::vector<pid_t> children;
     for (int w = 0; w < kWriters; ++w) {
         const pid_t pid = ::fork();
-        if (pid == 0) writer(*s, dir.path(), w);
+        if (pid == 0) child(*s, "Schreiber", [&] { writer(*s, dir.path(), w); });
         children.push_back(pid);
     }
     for (int r = 0; r < kReaders; ++r) {
         const pid_t pid = ::fork();
-        if (pid == 0) reader(*s, dir.path(), r);
+        if (pid == 0) child(*s, "Leser", [&] { reader(*s, dir.path(), r); });
         children.push_back(pid);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -271,6 +271,44 @@ TEST(WorkArea, TypedReadsAgreeWithFieldGet) {
     EXPECT_EQ(w.orderKey(), "20240305");
 }
 
+// A number is rounded once, one way: the text FIELDPUT stores and the key DBSEEK builds from
+// the same value always agree, so a seek finds what was stored (0.03 * 11 * 0.5 is
+// 0.16499999999999998, stored as "0.17").
+TEST(WorkArea, StoredTextAndSeekKeyRoundAlike) {
+    TempDir dir;
+    DbfFile::create(dir / "P.DBF", {{"PREIS", 'N', 10, 2}});
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "P.DBF", "P", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    std::vector<double> values = {0.03 * 11 * 0.5, 1.005, 2.675, -0.125, 1.115, 0.285};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 3000; ++i) {
+        // Near a half cent, reached by arithmetic as the run does it.
+        const double cents = static_cast<double>(rng() % 200000) - 100000;
+        const double price = (cents + 0.5) / 100;
+        values.push_back(price);
+        values.push_back(price * 3 / 3);
+        values.push_back(static_cast<double>(rng() % 1000) / 100 *
+                         (static_cast<double>(rng() % 7) + 1) * 0.5);
+    }
+    for (const double v : values) {
+        w.append();
+        w.fieldPut(1, Value(v));
+    }
+    w.createIndex(dir / "P.NTX", "PREIS");
+    int misses = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        w.goTo(static_cast<std::uint32_t>(i + 1));
+        const double back = w.fieldNumber(1);
+        if (ntxNumericKey(v, 10, 2) != ntxNumericKey(back, 10, 2) || !w.seek(Value(v)) ||
+            w.fieldNumber(1) != back) {
+            if (++misses <= 5) ADD_FAILURE() << "value " << v << " stored as " << back;
+        }
+    }
+    EXPECT_EQ(misses, 0);
+}
+
 TEST(WorkArea, OwnOrdersFollowAppendsAndReplacements) {
     TempDir dir;
     makeTable(dir / "ZEMART.DBF", {});
