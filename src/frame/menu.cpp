@@ -3,8 +3,11 @@
 #include "branches/filedit.h"
 #include "common/helpobject.h"
 #include "evaluation/dictedit.h"
+#include "export/artoutput.h"
+#include "export/inet.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
+#include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
@@ -45,7 +48,10 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
     item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
-    item(menu, "Auswertung ~Output ", notConnected);  // ARTOUTPUT(desktop, ..., false, false)
+    item(menu, "Auswertung ~Output ", [] {
+        const ExportBranch branch = exportBranch(false);
+        ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, false, false);
+    });
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
     oMenuBar->addItem(menu);
@@ -68,7 +74,7 @@ void HELPMENU(plat::MenuBar* oMenuBar) {
         if (!HELPOBJECT()->showHelp("vok2zem.html")) HERROR();
     });
     separator(menu);
-    item(menu, "~Email versenden", notConnected);  // INET()
+    item(menu, "~Email versenden", [] { INET(); });
     separator(menu);
     item(menu, "~Produktinformation", [] { ABOUTBOX(""); });
     oMenuBar->addItem(menu);
