@@ -2,13 +2,11 @@
 # raw write of as many bytes; memory growth during the export; the automatic export through its
 # dialog (offscreen). Build and run:
 #   cmake --build build --target export_bench && build/bench/export_bench
-if(TARGET vok_export_file)
-  add_executable(export_bench ${CMAKE_CURRENT_LIST_DIR}/export_bench.cpp)
-  target_link_libraries(export_bench PRIVATE vok_export_file vok_evaluation_table
-    benchmark::benchmark)
-  # With the window layer: the whole automatic export, dialog and progress bar included.
-  if(TARGET vok_export)
-    target_link_libraries(export_bench PRIVATE vok_export)
-    target_compile_definitions(export_bench PRIVATE VOK_BENCH_DIALOG)
-  endif()
+add_executable(export_bench ${CMAKE_CURRENT_LIST_DIR}/export_bench.cpp)
+target_link_libraries(export_bench PRIVATE vok_export_file vok_evaluation_table
+  benchmark::benchmark)
+# With the window layer: the whole automatic export, dialog and progress bar included.
+if(VOK_GUI)
+  target_link_libraries(export_bench PRIVATE vok_export)
+  target_compile_definitions(export_bench PRIVATE VOK_BENCH_DIALOG)
 endif()

@@ -584,6 +584,11 @@ void writeDemo(const std::filesystem::path& root, const Options& options) {
     std::filesystem::remove(link, ec);
     // Relative, so the demo folder can move.
     std::filesystem::create_directory_symlink("../../drive_c", link);
+    // Drive A:, the export's default folder: a folder that stands in for the diskette.
+    std::filesystem::create_directories(root / "drive_a");
+    const std::filesystem::path floppy = work / "dosdevices" / "a:";
+    std::filesystem::remove(floppy, ec);
+    std::filesystem::create_directory_symlink("../../drive_a", floppy);
     writeBranchRegistry(work,
                         {{"01", "Hauptgeschäft Marktstraße", "101", "C:\\VOKDATEN", "VOK2ZEM.TXT"},
                          {"02", "Filiale Bahnhofsplatz", "102", "C:\\FILIALE2", "ZEMFIL2.TXT"}});

@@ -4,6 +4,7 @@
 
 #include "branches/folderwalk.h"
 #include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/events.h"
 #include "platform/value/runtime.h"
@@ -29,24 +30,12 @@ void makeCurrent(char letter) {
     plat::raiseError(info);
 }
 
-// The runtime's error handler, replaced for the life of the object.
-class HandlerSwap {
-  public:
-    explicit HandlerSwap(plat::ErrorHandler h) : old_(plat::setErrorHandler(std::move(h))) {}
-    ~HandlerSwap() { plat::setErrorHandler(std::move(old_)); }
-    HandlerSwap(const HandlerSwap&) = delete;
-    HandlerSwap& operator=(const HandlerSwap&) = delete;
-
-  private:
-    plat::ErrorHandler old_;
-};
-
 }  // namespace
 
 std::string AVAILDRIVES() {
     std::string aDrives(1, plat::currentDrive());
     {
-        HandlerSwap swap([&aDrives](const plat::ErrorInfo& e) -> plat::ErrorAction {
+        plat::ScopedErrorHandler swap([&aDrives](const plat::ErrorInfo& e) -> plat::ErrorAction {
             DRIVEERROR(e, aDrives);
             throw DriveBreak{};
         });

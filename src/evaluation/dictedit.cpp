@@ -5,6 +5,7 @@
 #include "data/dbfiles.h"
 #include "evaluation/artcreate.h"
 #include "evaluation/evaltexts.h"
+#include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
@@ -249,10 +250,8 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
 void DICTEDIT::printEvaluation() { ARTPRINT(); }
 
 void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
-    // Not connected yet: ARTOUTPUT(the desktop, branch number, branch name, lBranch, lAuto) goes
-    // here; in branch mode number and name are ZEMNUM and FILNAME of the branch registry's record.
-    (void)lBranch;
-    (void)lAuto;
+    const ExportBranch branch = exportBranch(lBranch);
+    ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, lBranch, lAuto);
 }
 
 void DICTEDIT::DELREC() {

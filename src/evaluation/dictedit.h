@@ -78,8 +78,8 @@ class DICTEDIT {
     static double nStueck;        // total quantity of the last run
     static double nNetto;         // total net amount of the last run
 
-    // The places where printing (F3) and the export (F5, and after a completed run) are
-    // connected. lAuto: the export after a run, which writes its file at once.
+    // Printing (F3) and the export (F5, and after a completed run: lAuto, which writes the file
+    // at once and closes). In branch mode the export carries the branch registry's record.
     static void printEvaluation();
     static void exportEvaluation(bool lBranch, bool lAuto);
 

@@ -16,6 +16,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -24,12 +25,6 @@ namespace tbl = plat::table;
 namespace {
 
 bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
-
-bool memvarFlag(const char* name) {
-    if (!plat::memvarExists(name)) return false;
     const plat::Value v = plat::memvarGet(name);
     return v.isLogical() && v.logical();
 }
@@ -153,8 +148,8 @@ long DICTEDIT::ZEMJOB(plat::Date dFrom, plat::Date dTo, const std::string& cArti
     request.to = dTo;
     request.article = cArticle;
     request.group = cGroup;
-    request.mainJournal = memvarFlag("_PR_LHJOUR");
-    request.storePrice = memvarFlag("_PR_ASPREIS");
+    request.mainJournal = settings::get(settings::Flag::MainJournal);
+    request.storePrice = settings::get(settings::Flag::StorePrice);
     retry = true;
     DialogRunView view(*this);
     RunResult result;

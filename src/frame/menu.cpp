@@ -2,13 +2,17 @@
 
 #include "common/helpobject.h"
 #include "evaluation/dictedit.h"
+#include "export/artoutput.h"
+#include "export/inet.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
+#include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
 #include "settings/localpars.h"
+#include "settings/settings.h"
 
 namespace vok {
 
@@ -19,12 +23,9 @@ const std::string kBlanks13(13, ' ');
 // Not connected yet: the item is there, its action does nothing.
 void notConnected() {}
 
-std::string dataFolder() { return plat::ALLTRIM(plat::memvarGet("_PR_NPFAD").text()) + "\\"; }
+std::string dataFolder() { return plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\"; }
 
-bool central() {
-    const plat::Value v = plat::memvarGet("_PR_LZENTR");
-    return v.isLogical() && v.logical();
-}
+bool central() { return settings::get(settings::Flag::Central); }
 
 void item(plat::Menu* menu, const char* caption, std::function<void()> action) {
     menu->addItem(caption, std::move(action), plat::MIS_TEXT, plat::MIA_CHECKED);
@@ -46,7 +47,10 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
     item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
-    item(menu, "Auswertung ~Output ", notConnected);  // ARTOUTPUT(desktop, ..., false, false)
+    item(menu, "Auswertung ~Output ", [] {
+        const ExportBranch branch = exportBranch(false);
+        ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, false, false);
+    });
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
     oMenuBar->addItem(menu);
@@ -69,7 +73,7 @@ void HELPMENU(plat::MenuBar* oMenuBar) {
         if (!HELPOBJECT()->showHelp("vok2zem.html")) HERROR();
     });
     separator(menu);
-    item(menu, "~Email versenden", notConnected);  // INET()
+    item(menu, "~Email versenden", [] { INET(); });
     separator(menu);
     item(menu, "~Produktinformation", [] { ABOUTBOX(""); });
     oMenuBar->addItem(menu);

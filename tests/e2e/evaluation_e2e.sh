@@ -39,6 +39,10 @@ fail() {
 "$demo" --lines 6000 --seed 3 --until 2024-05 --months 4 "$scratch/demo" > /dev/null
 data="$scratch/demo/drive_c/VOKDATEN"
 work="$scratch/demo/work"
+# Drive A:, where the export goes by default, is a folder of the scratch area.
+mkdir -p "$scratch/demo/drive_a"
+ln -s ../../drive_a "$work/dosdevices/a:"
+export_file="$scratch/demo/drive_a/VOK2ZEM.TXT"
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 exec 3> "$scratch/display"
@@ -66,6 +70,7 @@ wait_gone() {
   done
   return 1
 }
+zemart_stamp() { stat -c %.9Y.%s "$data/ZEMART.DBF" 2> /dev/null || true; }
 # Keys go to the window that has the focus, as a user's keyboard does (XTEST).
 keys() {
   xdotool key --delay 60 "$@"
@@ -75,12 +80,14 @@ keys() {
 (cd "$work" && exec "$program") > "$scratch/program.log" 2>&1 &
 program_pid=$!
 
-wait_window "VOK" > /dev/null || fail "the main window did not appear"
+main_window=$(wait_window "VOK->ZEM") || fail "the main window did not appear"
 sleep 1
+# Without a window manager nobody gives the new window the keyboard focus: as a user's click would.
+xdotool windowfocus --sync "$main_window"
 
 # Menu "Auswertung", its first item: the evaluation window.
 keys alt+a Return
-wait_window "Auswertung" > /dev/null || fail "the evaluation window did not appear"
+wait_window "ZEM:" > /dev/null || fail "the evaluation window did not appear"
 sleep 0.5
 
 # F2: the new-evaluation dialog; the period 01.03.2024 to 31.03.2024 typed over the proposal.
@@ -91,21 +98,27 @@ xdotool type --delay 60 "01032024"
 keys Return
 xdotool type --delay 60 "31032024"
 sleep 0.3
+before_run=$(zemart_stamp)
 keys F2
 
-# The run's end: the export file appears, or ZEMART stops changing.
-for _ in $(seq 100); do
-  sleep 0.2
-  [ -e "$data/ZEMART.DBF" ] || continue
-  before=$(stat -c %Y.%s "$data/ZEMART.DBF")
-  sleep 0.5
-  [ "$before" = "$(stat -c %Y.%s "$data/ZEMART.DBF")" ] && break
+# The run's end: a completed run writes the export file by itself (once the export is connected);
+# until then, ZEMART has changed and stays as it is for two seconds.
+for _ in $(seq 600); do
+  [ -e "$export_file" ] && break
+  now=$(zemart_stamp)
+  if [ "$now" != "$before_run" ]; then
+    sleep 2
+    [ "$now" = "$(zemart_stamp)" ] && break
+  fi
+  sleep 0.1
 done
+[ -e "$export_file" ] || [ "$(zemart_stamp)" != "$before_run" ] || fail "the run did not end"
+sleep 0.5
 
 keys Escape
 wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
 keys Escape
-sleep 0.5
+wait_gone "ZEM:" || fail "the evaluation window did not close"
 
 # "Beenden ", the last item of the first menu: the program ends without a question.
 keys alt+a Up Return
@@ -116,8 +129,8 @@ program_pid=
 
 # ZEMART against the journals, record by record.
 out=$(perl "$expect" "$data" 20240301 20240331 "" 0 0 MLAGER) || fail "the check script failed"
-expected=$(grep '^EXP ' <<< "$out" | cut -c5- || true)
-got=$(grep '^GOT ' <<< "$out" | cut -c5- || true)
+expected=$(grep -a '^EXP ' <<< "$out" | cut -c5- || true)
+got=$(grep -a '^GOT ' <<< "$out" | cut -c5- || true)
 [ -n "$expected" ] || fail "the journals hold no line of the period"
 if [ "$expected" != "$got" ]; then
   diff <(echo "$expected") <(echo "$got") | head -n 10

@@ -91,6 +91,9 @@ std::vector<std::string> artnrs() {
 class EvaluationWindow : public testsupport::OpeningTest {
   protected:
     EvaluationWindow() {
+        // A completed run writes the export at once; drive A: (the default export folder) takes it.
+        cwd_.mkdirs("floppy");
+        cwd_.mapDrive('a', "floppy");
         main_ = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, plat::Pos{192, 144},
                                                plat::Size{640, 480});
         main_->create();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
 #include "platform/gui/application.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
@@ -25,6 +27,7 @@
 #include "platform/value/runtime.h"
 #include "resources/images.h"
 #include "support/gui_app.h"
+#include "support/path_guard.h"
 #include "support/temp_cwd.h"
 
 extern char** environ;
@@ -357,6 +360,62 @@ TEST_F(FrameTest, ChangePosMovesByTheDistance) {
     EXPECT_EQ(s->currentPos(), (Pos{15, 13}));
     vok::CHANGEPOS(&d, {-50, 30});
     EXPECT_EQ(d.currentPos(), (Pos{50, 130}));
+}
+
+// The export's menu items: "Auswertung ~Output " opens the export dialog, "~Email versenden" hands
+// the intake address to the mail program (a stub on the PATH).
+TEST_F(FrameTest, ExportAndMailMenuItems) {
+    cwd.mkdirs("bin");
+    cwd.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + cwd.path("args.txt") + "\n");
+    ::chmod(cwd.path("bin/xdg-open").c_str(), 0755);
+    testsupport::PathGuard path(cwd.path("bin"));
+    vok::APPSYS();
+    plat::MenuBar* bar = vok::APPMENU();
+    ASSERT_NE(bar, nullptr);
+    const auto find = [bar](const std::string& caption) -> std::pair<plat::Menu*, int> {
+        for (int m = 1; m <= bar->numItems(); ++m)
+            for (int i = 1; i <= bar->menu(m)->numItems(); ++i)
+                if (bar->menu(m)->itemCaption(i) == caption) return {bar->menu(m), i};
+        return {nullptr, 0};
+    };
+    const auto output = find("Auswertung ~Output ");
+    const auto mail = find("~Email versenden");
+    ASSERT_NE(output.first, nullptr);
+    ASSERT_NE(mail.first, nullptr);
+    const auto exportDialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().startsWith(" Auswertung  Output ")) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    bool seen = false;
+    const std::string args = cwd.path("args.txt");
+    testsupport::whenWaiting(
+        [] { return true; },
+        [&] {
+            output.first->selectItem(output.second);
+            testsupport::whenWaiting(
+                [&] { return exportDialog() != nullptr; },
+                [&] {
+                    seen = true;
+                    QTest::keyClick(exportDialog()->windowHandle(), Qt::Key_Escape);
+                    testsupport::whenWaiting(
+                        [&] { return exportDialog() == nullptr; },
+                        [&] {
+                            mail.first->selectItem(mail.second);
+                            testsupport::whenWaiting(
+                                [&] { return std::filesystem::exists(args); },
+                                [] {
+                                    testsupport::onNextMessageBox([](QMessageBox* box) {
+                                        testsupport::clickButton(testsupport::buttonOf(box, "Ja"));
+                                    });
+                                    QTest::keyClick(mainWin(), Qt::Key_Escape);
+                                });
+                        });
+                });
+        });
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(cwd.read("args.txt"), "mailto:daten@zem-institut.example\n");
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ void purgeEvents(Window* w);
 
 bool isLive(const Window* w);
 
+// Registers the help module's page viewer (a window of its own).
+void installHelpViewer();
+
 // Makes a top-level widget the active window (and keeps Qt's two notions of it in step).
 void activate(QWidget* top);
 

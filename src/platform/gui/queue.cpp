@@ -218,6 +218,7 @@ void initGui(int& argc, char** argv) {
     // Its only job is to wake processEvents() when a timed wait runs out.
     QObject::connect(gWakeTimer, &QTimer::timeout, [] {});
     gDesktop = new Desktop;
+    gui::installHelpViewer();
 }
 
 void initGui() {

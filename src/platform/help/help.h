@@ -2,14 +2,25 @@
 //
 // Stands in for the HTML Help viewer of the original system: shows a topic of a compiled help
 // file (.chm) with a CHM viewer found on the PATH (kchmviewer, xchm). The viewer is started
-// with an argument vector (no shell) and not waited for. A missing help file, or no viewer on
-// the PATH, is reported to the caller as failure; nothing is shown then.
+// with an argument vector (no shell) and not waited for.
+//
+// The program's own help is a plain HTML page of the topic's name ("vok2zem.html"): when the
+// .chm cannot be shown, the page is looked up (name without case) beside the help file, then
+// beside the program's executable, and shown at the topic's anchor by the page viewer that the
+// GUI layer registers. When neither can be shown, the caller is told; nothing is shown then.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+// Shows an HTML file at an anchor ("" for the top); false when it cannot. GUI thread.
+using PageViewer =
+    std::function<bool(const std::filesystem::path& page, const std::string& anchor)>;
+void setPageViewer(PageViewer viewer);
 
 class HelpObject {
   public:
@@ -27,6 +38,8 @@ class HelpObject {
 
     // The viewer's argument vector for a topic, or empty when none is on the PATH.
     std::vector<std::string> viewerCommand(const std::string& topic) const;
+    // The HTML page of a topic ("vok2zem.html#neu"), or empty when there is none.
+    std::filesystem::path pageOf(const std::string& topic) const;
 
   private:
     std::string file_;

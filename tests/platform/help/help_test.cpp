@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/temp_cwd.h"
 
@@ -68,6 +69,27 @@ TEST(Help, FailsWithoutHelpFileOrViewer) {
     plat::HelpObject help("vok2zem.chm", "vok2zem.html");
     EXPECT_TRUE(help.viewerCommand("x").empty());
     EXPECT_FALSE(help.showHelp());
+}
+
+// Without the .chm or a viewer, the program's own HTML page (any case of its name) is shown by
+// the page viewer at the topic's anchor; without the page, nothing is.
+TEST(Help, TheProgramsOwnPageAtItsAnchor) {
+    testsupport::TempCwd cwd;
+    PathGuard path(cwd.path("nothing-here"));
+    std::vector<std::string> shown;
+    plat::setPageViewer([&shown](const std::filesystem::path& page, const std::string& anchor) {
+        shown.push_back(page.filename().string() + "|" + anchor);
+        return true;
+    });
+    plat::HelpObject help("vok2zem.chm", "vok2zem.html");
+    EXPECT_FALSE(help.showHelp("vok2Zem.html#neu"));
+    cwd.write("VOK2ZEM.HTML", "<html><body><a name=\"neu\"></a>Hilfe</body></html>");
+    EXPECT_TRUE(help.showHelp("vok2Zem.html#neu"));
+    EXPECT_TRUE(help.showHelp());
+    EXPECT_FALSE(help.showHelp("other.html"));
+    plat::setPageViewer({});
+    EXPECT_FALSE(help.showHelp());
+    EXPECT_EQ(shown, (std::vector<std::string>{"VOK2ZEM.HTML|neu", "VOK2ZEM.HTML|"}));
 }
 
 }  // namespace
