@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -795,6 +796,32 @@ TEST_F(EntryField, WithoutADataLinkCreationFails) {
     EXPECT_EQ(f->GETTITLE(), "Eingabe");
     f->SETDATA();  // harmless
     EXPECT_EQ(f->GETPOS(), 0);
+}
+
+// Where the field draws its first character, in the field's coordinates. QLineEdit scrolls when
+// it paints, so the field is painted first.
+int firstCharX(QWidget* w) {
+    auto* e = static_cast<QLineEdit*>(w);
+    e->repaint();
+    const QRect cursor = e->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return cursor.x() - e->fontMetrics().horizontalAdvance(e->text().left(e->cursorPosition()));
+}
+
+TEST_F(EntryField, HomeAfterEndShowsTheFirstCharacter) {
+    Value var = std::string("A") + std::string(119, 'W');
+    for (const bool insert : {false, true}) {
+        plat::setInsertMode(insert);
+        XBPGET* f = makeField(var, "@!");
+        f->HOME();
+        pump();
+        const int unscrolled = firstCharX(f->widget());
+        keys(f, {KEY_END});
+        EXPECT_LT(firstCharX(f->widget()), unscrolled) << "the end is in view, the start not";
+        keys(f, {KEY_HOME});
+        EXPECT_EQ(f->GETPOS(), 1);
+        EXPECT_EQ(firstCharX(f->widget()), unscrolled) << (insert ? "insert" : "overstrike");
+        f->destroy();
+    }
 }
 
 }  // namespace

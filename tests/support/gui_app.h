@@ -2,24 +2,59 @@
 // steps while a nested loop waits.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 
 namespace testsupport {
+
+// Every text control that shows or paints in a GUI test must show its whole text: a cut caption
+// fails the test that showed it.
+class CutTextCheck : public QObject {
+  public:
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if ((ev->type() != QEvent::Show && ev->type() != QEvent::Paint) || !obj->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(obj);
+        if (!w->isVisible() || plat::textFits(w)) return false;
+        const QString text = textOf(w);
+        if (!reported_.insert({w, text}).second) return false;
+        ADD_FAILURE() << "text cut in \"" << w->window()->windowTitle().toStdString() << "\": \""
+                      << text.toStdString() << "\" (" << w->metaObject()->className() << " "
+                      << w->width() << "x" << w->height() << ")";
+        return false;
+    }
+
+  private:
+    static QString textOf(const QWidget* w) {
+        if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+        if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+        return {};
+    }
+    std::set<std::pair<const QWidget*, QString>> reported_;
+};
 
 // Starts the GUI once per process. Offscreen runs get a 1024 x 768 screen without window-frame
 // margins; an X display (Xvfb) is used as it is.
@@ -39,6 +74,8 @@ inline void startGui() {
         setenv("QT_QPA_PLATFORM", value.c_str(), 1);
     }
     plat::initGui();
+    static CutTextCheck check;
+    QCoreApplication::instance()->installEventFilter(&check);
 }
 
 // Runs fn once the current (possibly nested) loop is waiting, after ms milliseconds.
@@ -81,8 +118,11 @@ inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
 
 // The button of a box with the given caption, or nullptr.
 inline QAbstractButton* buttonOf(QMessageBox* box, const QString& caption) {
-    for (QAbstractButton* b : box->buttons())
-        if (b->text() == caption) return b;
+    for (QAbstractButton* b : box->buttons()) {
+        QString shown = b->text();
+        shown.remove('&');
+        if (b->text() == caption || shown == caption) return b;
+    }
     return nullptr;
 }
 

@@ -225,7 +225,35 @@ void Browse::applyGeometry() {
         widget_->layout()->activate();
         widget_->layout()->setGeometry(widget_->rect());
     }
+    applyColumnWidths();
     updateCapacity();
+}
+
+std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
+                                 int minWidth) {
+    long long total = 0;
+    for (int w : widths) total += w;
+    if (hScroll || room <= 0 || total <= room) return widths;
+    std::vector<int> out;
+    long long given = 0;
+    long long shown = 0;
+    for (int w : widths) {
+        // Rounded running sums: the parts add up to the room exactly.
+        given += w;
+        const long long upTo = (given * room + total / 2) / total;
+        out.push_back(std::max(minWidth, static_cast<int>(upTo - shown)));
+        shown += out.back();
+    }
+    return out;
+}
+
+void Browse::applyColumnWidths() {
+    if (!view_) return;
+    std::vector<int> widths;
+    for (const Column& c : columns_) widths.push_back(c.width);
+    const int room = view_->width() - 2 * view_->frameWidth();
+    const std::vector<int> shown = fitColumnWidths(widths, room, hScroll);
+    for (int i = 0; i < colCount(); ++i) view_->setColumnWidth(i, shown[static_cast<size_t>(i)]);
 }
 
 void Browse::applyPresParam() {
@@ -251,8 +279,7 @@ void Browse::configure() {
     if (colPos_ == 0 && !columns_.empty()) colPos_ = 1;
     updateCursor();
     model_->reset();
-    for (int i = 0; i < colCount(); ++i)
-        view_->setColumnWidth(i, columns_[static_cast<std::size_t>(i)].width);
+    applyColumnWidths();
     view_->setHorizontalScrollBarPolicy(hScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     scroll_->setVisible(vScroll);
     updateCapacity();

@@ -49,6 +49,12 @@ inline constexpr int BROWSE_CURSOR_NONE = 1;  // no cursor shown
 inline constexpr int BROWSE_CURSOR_CELL = 2;  // the current cell highlighted; Left/Right move it
 inline constexpr int BROWSE_CURSOR_ROW = 3;   // the whole current row highlighted
 
+// Column widths shown in room pixels. Without a horizontal scroll bar every column must show:
+// when the widths add up to more than the room, each shrinks in proportion (never below
+// minWidth) and the sum is the room exactly. Otherwise (or with hScroll) they stay as given.
+std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
+                                 int minWidth = 16);
+
 class Browse : public Window {
   public:
     Browse(Window* parent, Pos pos, Size size, PresParam pp = {}, bool visible = true);
@@ -138,6 +144,7 @@ class Browse : public Window {
     std::vector<std::string> readRow() const;
     std::int64_t skip(std::int64_t n);
     void updateCapacity();
+    void applyColumnWidths();
     void updateScrollBar();
     void moveToRow(int row);           // a click on a visible row (0-based)
     void clickCell(int row, int col);  // 0-based

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "platform/gui/fonts.h"
 #include "platform/gui/internal.h"
@@ -82,6 +83,14 @@ Qt::Alignment alignmentOf(int options) {
     return a;
 }
 
+// Fits a control's caption to its box in the font the program gave it (see controls.h).
+void fitCaption(QWidget* w, const PresParam& pp) {
+    if (!w) return;
+    if (pp.font.empty()) return fitText(w, nullptr);
+    const QFont f = compoundFont(pp.font);
+    fitText(w, &f);
+}
+
 QString staticText(const std::string& caption) {
     QString s = QString::fromStdString(caption);
     s.replace("\r\n", "\n");
@@ -143,10 +152,16 @@ QWidget* Static::makeWidget(QWidget* parentWidget) {
 
 void Static::applyGeometry() {
     Window::applyGeometry();
+    fitCaption(widget_, pp_);
     if (widget_) {
         shared_->w.store(widget_->width());
         shared_->h.store(widget_->height());
     }
+}
+
+void Static::applyPresParam() {
+    Window::applyPresParam();
+    fitCaption(widget_, pp_);
 }
 
 void Static::setCaption(const std::string& text) {
@@ -157,6 +172,7 @@ void Static::setCaption(const std::string& text) {
     } else if (type != STATIC_BITMAP) {
         static_cast<QLabel*>(widget_)->setText(staticText(text));
     }
+    applyGeometry();
 }
 
 void Static::setImage(const QImage& img) {
@@ -190,6 +206,17 @@ QWidget* PushButton::makeWidget(QWidget* parentWidget) {
 void PushButton::setCaption(const std::string& text) {
     caption = text;
     if (widget_) static_cast<QPushButton*>(widget_)->setText(gui::mnemonicText(text));
+    applyGeometry();
+}
+
+void PushButton::applyGeometry() {
+    Window::applyGeometry();
+    fitCaption(widget_, pp_);
+}
+
+void PushButton::applyPresParam() {
+    Window::applyPresParam();
+    fitCaption(widget_, pp_);
 }
 
 void PushButton::press() { POSTAPPEVENT(EVT_ACTIVATE, {}, {}, this); }
@@ -213,6 +240,16 @@ QWidget* CheckBox::makeWidget(QWidget* parentWidget) {
     QObject::connect(c, &QCheckBox::clicked,
                      [this](bool on) { POSTAPPEVENT(EVT_SELECTED, on, {}, this); });
     return c;
+}
+
+void CheckBox::applyGeometry() {
+    Window::applyGeometry();
+    fitCaption(widget_, pp_);
+}
+
+void CheckBox::applyPresParam() {
+    Window::applyPresParam();
+    fitCaption(widget_, pp_);
 }
 
 bool CheckBox::getChecked() const {
@@ -313,8 +350,16 @@ void SingleLineEdit::setMarked(Marked range) {
     const int len = static_cast<int>(e->text().size());
     const int s = std::clamp(range.start - 1, 0, len);
     const int end = std::clamp(range.end - 1, 0, len);
+    const int wanted = std::exchange(firstWanted_, 0);
     if (end > s) {
-        e->setSelection(s, end - s);
+        // The view scrolls to the cursor: it goes to the end the mark moved to, so that a mark
+        // moved left (or to the first character wanted in view) shows its start.
+        const bool cursorAtStart = s < e->cursorPosition() || s + 1 == wanted;
+        if (cursorAtStart) {
+            e->setSelection(end, s - end);
+        } else {
+            e->setSelection(s, end - s);
+        }
     } else {
         e->deselect();
         e->setCursorPosition(s);
@@ -326,6 +371,7 @@ void SingleLineEdit::setFirstChar(int pos) {
     auto* e = static_cast<QLineEdit*>(widget_);
     // QLineEdit scrolls to its cursor: bring the wanted first character into view.
     e->setCursorPosition(std::max(0, pos - 1));
+    firstWanted_ = std::max(1, pos);
 }
 
 bool SingleLineEdit::copyMarked() {

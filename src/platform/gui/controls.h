@@ -16,9 +16,29 @@
 
 #include "platform/gui/window.h"
 
+class QFont;
 class QImage;
+class QWidget;
 
 namespace plat {
+
+// Text fit: a caption never loses characters to its box.
+// The substitute fonts (Liberation Sans for Arial and Helv, bold Liberation Sans for System) run
+// wider than the fonts the boxes were measured for. So whenever a static text, group box, push
+// button or check box gets its box, font or caption, the control fits its own font to it:
+//  1. its font as the program gave it, when the caption fits;
+//  2. else the same font narrowed horizontally, in 5 % steps down to kFitMinStretch;
+//  3. else, still narrowed, smaller pixel sizes down to kFitMinPixels (still legible);
+//  4. else the box grows along the side its text leaves free (centred texts on both sides, so
+//     they keep their centre), never past its parent.
+// Only that control's font (or, in the last step, its box) changes.
+inline constexpr int kFitMinStretch = 80;
+inline constexpr int kFitMinPixels = 9;
+// True when the text of a static, button, check box or group box widget shows whole in its
+// contents rectangle in its own font (other widgets: true).
+bool textFits(const QWidget* w);
+// Applies the rule to a created widget; own is the font the program set, nullptr the parent's.
+void fitText(QWidget* w, const QFont* own);
 
 // Static control types.
 inline constexpr int STATIC_TEXT = 1;
@@ -60,6 +80,7 @@ class Static : public Window {
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
     void applyGeometry() override;
+    void applyPresParam() override;
 
   private:
     struct Shared;
@@ -80,6 +101,8 @@ class PushButton : public Window {
 
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
+    void applyGeometry() override;
+    void applyPresParam() override;
 };
 
 class CheckBox : public Window {
@@ -100,6 +123,8 @@ class CheckBox : public Window {
 
   protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
+    void applyGeometry() override;
+    void applyPresParam() override;
 
   private:
     bool checked_ = false;
@@ -151,6 +176,7 @@ class SingleLineEdit : public Window {
 
   private:
     bool insertMode_ = true;
+    int firstWanted_ = 0;  // setFirstChar's position until the next setMarked
 };
 
 class MultiLineEdit : public Window {
@@ -216,7 +242,7 @@ class ComboBox : public Window {
     void clear();
     int numItems() const;
     std::string getItem(int index) const;
-    int getData() const;  // 1-based, 0 none
+    int getData() const;      // 1-based, 0 none
     void setData(int index);  // 0 chooses none; the callback is not run
     // The text the field shows (the chosen item's, "" when none).
     std::string fieldText() const;

@@ -65,6 +65,19 @@ QMessageBox::Icon iconOf(int style) {
     }
 }
 
+// A button's text for Qt: the standard answers carry their first letter as mnemonic, so that
+// Alt+letter and (in the box) the plain letter press them; "~" marks one in other captions.
+QString buttonText(const std::string& caption) {
+    static const char* const kStandard[] = {"OK",         "Abbrechen", "Wiederholen",
+                                            "Ignorieren", "Ja",        "Nein"};
+    for (const char* name : kStandard)
+        if (caption == name) return "&" + QString::fromStdString(caption);
+    QString s = QString::fromStdString(caption);
+    s.replace('&', "&&");
+    s.replace('~', '&');
+    return s;
+}
+
 // Shows a box with the given captions; returns the index of the pressed one, -1 if none.
 int runBox(Window* owner, const std::string& text, const std::string& title,
            const std::vector<std::string>& captions,
@@ -78,7 +91,7 @@ int runBox(Window* owner, const std::string& text, const std::string& title,
     box.setWindowModality(Qt::ApplicationModal);
     std::vector<QPushButton*> buttons;
     for (size_t i = 0; i < captions.size(); ++i)
-        buttons.push_back(box.addButton(QString::fromStdString(captions[i]), roles[i]));
+        buttons.push_back(box.addButton(buttonText(captions[i]), roles[i]));
     if (defaultIndex >= 0 && defaultIndex < static_cast<int>(buttons.size())) {
         box.setDefaultButton(buttons[defaultIndex]);
         buttons[defaultIndex]->setFocus();

@@ -2,7 +2,9 @@
 //
 // Stands in for the runtime's message-box functions with the Windows message-box flags. The box
 // is modal to its owner (or the application window), with German button texts, and has its own
-// keys: Enter presses the default button, Esc the cancel (or No) button.
+// keys: Enter presses the default button, Esc the cancel (or No) button, and a button's
+// mnemonic letter (the first of the standard answers: J, N, O, A, W, I), plain or with Alt,
+// presses that button.
 // For tests, setNextAnswer() makes the next box return an answer without showing, and
 // lastMessageBox() tells what the last box (shown or answered) said.
 #pragma once

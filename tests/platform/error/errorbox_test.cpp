@@ -92,7 +92,7 @@ TEST_F(ErrorBoxTest, TheBoxListsTheFailureAndOffersWhatItAllows) {
           "Datei:         C:\\VOKDATEN\\KJOURN.DBF", "Operation:     DBUSEAREA", "Thread:        1",
           "   LESEN\n   TESTDLG"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
-    EXPECT_EQ(captions, (QStringList{"Wiederholen", "Abbrechen"}));
+    EXPECT_EQ(captions, (QStringList{"&Wiederholen", "&Abbrechen"}));
     EXPECT_FALSE(std::filesystem::exists(cwd.path(plat::kErrorLogName)));
 
     plat::ErrorInfo ignorable = damagedTable();
@@ -104,7 +104,7 @@ TEST_F(ErrorBoxTest, TheBoxListsTheFailureAndOffersWhatItAllows) {
         testsupport::clickButton(testsupport::buttonOf(box, "Ignorieren"));
     });
     EXPECT_EQ(runFailingDialog(ignorable), plat::ErrorAction::Ignore);
-    EXPECT_EQ(captions, (QStringList{"Ignorieren", "Abbrechen"}));
+    EXPECT_EQ(captions, (QStringList{"&Ignorieren", "&Abbrechen"}));
 }
 
 TEST_F(ErrorBoxTest, CancelWritesTheLogAndEndsTheProgramOnYes) {

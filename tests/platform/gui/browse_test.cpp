@@ -191,3 +191,52 @@ TEST_F(BrowseTest, AClickMovesTheTableToItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FitColumnWidths, ShrinksInProportionOnlyWithoutRoomOrScrollBar) {
+    const std::vector<int> evaluation{108, 108, 242, 70, 70, 100};
+    struct Case {
+        const char* name;
+        std::vector<int> widths;
+        int room;
+        bool hScroll;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"fits as given", {60, 100}, 300, false, {60, 100}},
+        {"exactly the room", {100, 200}, 300, false, {100, 200}},
+        {"too wide, halved", {100, 200}, 150, false, {50, 100}},
+        {"the scroll bar pans instead", {100, 200}, 150, true, {100, 200}},
+        {"no room known yet", {100, 200}, 0, false, {100, 200}},
+        {"the evaluation window", evaluation, 610, false, {94, 95, 211, 61, 62, 87}},
+        {"never below the minimum", {1000, 4}, 500, false, {498, 16}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::fitColumnWidths(c.widths, c.room, c.hScroll), c.expected) << c.name;
+    }
+}
+
+TEST_F(BrowseTest, EveryColumnShowsWithoutAHorizontalScrollBar) {
+    dlg.reset();
+    dlg =
+        std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, Size{700, 300});
+    dlg->create();
+    dlg->show();
+    browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{614, 200});
+    for (int w : {108, 108, 242, 70, 70, 100})
+        browse->addColumn("Umsatz", w, [] { return Value(1.0); });
+    browse->create();
+    auto* view = browse->widget()->findChild<QTableView*>();
+    const int last = browse->colCount() - 1;
+    EXPECT_LE(view->columnViewportPosition(last) + view->columnWidth(last),
+              view->viewport()->width());
+    EXPECT_GT(view->columnWidth(last), 60);
+
+    // A narrower browse fits again.
+    browse->setSize({400, 200});
+    EXPECT_LE(view->columnViewportPosition(last) + view->columnWidth(last),
+              view->viewport()->width());
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/gui/clipboard.h"
 #include "platform/gui/events.h"
+#include "platform/gui/fonts.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
 #include "support/gui_app.h"
@@ -197,6 +198,101 @@ TEST_F(ControlsTest, ButtonsAndMenusActOnlyInHandleEvent) {
     EXPECT_TRUE(qm->actions()[2]->isChecked());  // the mark stays as set
 }
 
+TEST_F(ControlsTest, CaptionsFitTheirBoxes) {
+    struct Case {
+        const char* caption;
+        int options;
+        Size size;
+        const char* font;
+        bool button;
+    } cases[] = {
+        // Boxes measured for the original fonts: 7 pixels a character and less.
+        {"aktueller Datenpfad:", plat::TEXT_LEFT, {120, 16}, "9.Arial", false},
+        {"Pfad oder Ordner C:\\VOKDATEN\\ nicht gefunden !",
+         plat::TEXT_CENTER,
+         {7 * 46 + 26 - 8, 24},
+         "12.System",
+         false},
+        {"Maker Software GmbH   Datum 17.12.2026", plat::TEXT_RIGHT, {230, 16}, "9.Arial", false},
+        {"~Abbrechen", 0, {60, 24}, "9.Arial", true},
+        // Too wide even at the smallest size: the box grows about its centre.
+        {"Eine sehr lange Zeile, die nicht passt", plat::TEXT_CENTER, {60, 16}, "9.Arial", false},
+    };
+    for (const auto& c : cases) {
+        plat::Window* w = nullptr;
+        if (c.button) {
+            auto* b = dlg->drawingArea()->add<plat::PushButton>(Pos{150, 100}, c.size);
+            b->caption = c.caption;
+            w = b;
+        } else {
+            auto* t =
+                dlg->drawingArea()->add<plat::Static>(Pos{150 - c.size.w / 2 + 30, 100}, c.size);
+            t->caption = c.caption;
+            t->options = c.options;
+            w = t;
+        }
+        w->setFontCompoundName(c.font);
+        w->create();
+        const QRect given = w->widget()->geometry();
+        EXPECT_TRUE(plat::textFits(w->widget())) << c.caption;
+        EXPECT_GE(w->widget()->font().pixelSize(), plat::kFitMinPixels) << c.caption;
+        EXPECT_EQ(w->widget()->geometry().center().x(), given.center().x()) << c.caption;
+    }
+
+    // A caption that fits keeps the program's font; a longer one set later is fitted too.
+    auto* t = dlg->drawingArea()->add<plat::Static>(Pos{10, 200}, Size{200, 16});
+    t->caption = "kurz";
+    t->setFontCompoundName("9.Arial");
+    t->create();
+    EXPECT_EQ(t->widget()->font(), plat::compoundFont("9.Arial"));
+    t->setCaption("ein viel laengerer Text, der breiter ist");
+    EXPECT_TRUE(plat::textFits(t->widget()));
+    EXPECT_LT(t->widget()->font().stretch() * t->widget()->font().pixelSize(),
+              100 * plat::compoundFont("9.Arial").pixelSize());
+    t->setCaption("kurz");
+    EXPECT_EQ(t->widget()->font(), plat::compoundFont("9.Arial"));
+}
+
+// Fails still: Alt+letter does not reach a bar whose menus were added before create().
+TEST_F(ControlsTest, DISABLED_AltAndTheMnemonicOpenAMenuOfTheBar) {
+    // Built as the main window is: its menus before create(), a field that takes its own keys.
+    plat::Dialog main(plat::APPDESKTOP(), nullptr, Pos{50, 50}, Size{640, 400});
+    main.taskList = true;
+    plat::MenuBar* bar = main.menuBar();
+    for (const char* title : {"~Auswertung ", "~Parameter", "~Filial-Ordner", "~Hilfe"}) {
+        auto* menu = bar->add<plat::Menu>();
+        menu->title = title;
+        menu->addItem("~Eintrag", [] {});
+        bar->addItem(menu);
+    }
+    main.create();
+    auto* field = main.drawingArea()->add<plat::SingleLineEdit>(Pos{10, 10}, Size{100, 20});
+    field->autoKeyboard = false;
+    field->create();
+    main.show();
+    pump();
+    QWindow* w = testsupport::windowOf(main.widget());
+    struct Case {
+        Qt::Key key;
+        const char* title;
+    } cases[] = {{Qt::Key_A, "&Auswertung "},
+                 {Qt::Key_P, "&Parameter"},
+                 {Qt::Key_F, "&Filial-Ordner"},
+                 {Qt::Key_H, "&Hilfe"}};
+    for (const bool focused : {true, false}) {
+        if (focused) field->widget()->setFocus();
+        for (const auto& c : cases) {
+            QTest::keyClick(w, c.key, Qt::AltModifier);
+            auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(open, nullptr) << c.title << (focused ? " field focused" : "");
+            EXPECT_EQ(open->title(), c.title);
+            QTest::keyClick(open->windowHandle(), Qt::Key_Escape);
+            QTest::keyClick(w, Qt::Key_Escape);
+            pump();
+        }
+    }
+}
+
 TEST_F(ControlsTest, CheckBoxTakesAndGivesItsValueThroughTheDataLink) {
     bool var = true;
     auto* c = dlg->drawingArea()->add<plat::CheckBox>(Pos{10, 10}, Size{200, 16});
@@ -220,24 +316,36 @@ TEST_F(ControlsTest, MessageBoxesAnswerWithTheirKeys) {
         int buttons;
         int def;
         Qt::Key key;
+        Qt::KeyboardModifiers mods;
         int answer;
     } cases[] = {
-        {plat::MB_YESNO, plat::MB_DEFBUTTON2, Qt::Key_Return, plat::MBID_NO},
-        {plat::MB_YESNO, plat::MB_DEFBUTTON1, Qt::Key_Return, plat::MBID_YES},
-        {plat::MB_OK, 0, Qt::Key_Escape, plat::MBID_OK},
-        {plat::MB_OKCANCEL, 0, Qt::Key_Escape, plat::MBID_CANCEL},
+        {plat::MB_YESNO, plat::MB_DEFBUTTON2, Qt::Key_Return, {}, plat::MBID_NO},
+        {plat::MB_YESNO, plat::MB_DEFBUTTON1, Qt::Key_Return, {}, plat::MBID_YES},
+        {plat::MB_OK, 0, Qt::Key_Escape, {}, plat::MBID_OK},
+        {plat::MB_OKCANCEL, 0, Qt::Key_Escape, {}, plat::MBID_CANCEL},
+        // The mnemonic letters, plain and with Alt, whatever the default button.
+        {plat::MB_YESNO, plat::MB_DEFBUTTON2, Qt::Key_J, {}, plat::MBID_YES},
+        {plat::MB_YESNO, plat::MB_DEFBUTTON2, Qt::Key_J, Qt::AltModifier, plat::MBID_YES},
+        {plat::MB_YESNO, plat::MB_DEFBUTTON1, Qt::Key_N, {}, plat::MBID_NO},
+        {plat::MB_YESNO, plat::MB_DEFBUTTON1, Qt::Key_N, Qt::AltModifier, plat::MBID_NO},
+        {plat::MB_YESNOCANCEL, plat::MB_DEFBUTTON1, Qt::Key_A, {}, plat::MBID_CANCEL},
+        {plat::MB_ABORTRETRYIGNORE, plat::MB_DEFBUTTON1, Qt::Key_W, {}, plat::MBID_RETRY},
+        {plat::MB_ABORTRETRYIGNORE, plat::MB_DEFBUTTON1, Qt::Key_I, Qt::AltModifier,
+         plat::MBID_IGNORE},
+        {plat::MB_OKCANCEL, plat::MB_DEFBUTTON2, Qt::Key_O, {}, plat::MBID_OK},
     };
     for (const auto& c : cases) {
-        testsupport::later(20, [key = c.key] {
+        testsupport::later(20, [key = c.key, mods = c.mods] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(box, nullptr);
-            QTest::keyClick(box->windowHandle(), key);
+            QTest::keyClick(box->windowHandle(), key, mods);
         });
         EXPECT_EQ(plat::CONFIRMBOX(nullptr, "Frage", "Titel", c.buttons,
                                    plat::MB_ICONQUESTION | plat::MB_SETFOREGROUND, c.def),
                   c.answer);
     }
-    EXPECT_EQ(plat::lastMessageBox().buttons, (std::vector<std::string>{"OK", "Abbrechen"}));
+    EXPECT_EQ(plat::lastMessageBox().buttons, (std::vector<std::string>{"OK", "Abbrechen"}))
+        << "the record holds the captions as shown";
 
     testsupport::later(20, [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
