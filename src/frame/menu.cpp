@@ -21,9 +21,6 @@ namespace {
 
 const std::string kBlanks13(13, ' ');
 
-// Not connected yet: the item is there, its action does nothing.
-void notConnected() {}
-
 std::string dataFolder() { return plat::ALLTRIM(settings::get(settings::Text::DataFolder)) + "\\"; }
 
 bool central() { return settings::get(settings::Flag::Central); }
