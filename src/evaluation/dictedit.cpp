@@ -277,7 +277,8 @@ void DICTEDIT::DELREC() {
 void DICTEDIT::QZCLOSE() {
     if (plat::Window::alive(oFocus) && oFocus->widget()) plat::SETAPPFOCUS(oFocus);
     retry = false;
-    plat::POSTAPPEVENT(plat::KEY_ESC);
+    // No Esc is posted for a loop further out: the window's own loop ends on this key already, and a
+    // stray Esc would also close the branch registry that started a branch's evaluation.
 }
 
 }  // namespace vok
