@@ -576,10 +576,13 @@ MenuBar::MenuBar(Window* dialog) : Window(dialog, {0, 0}, {0, 0}) {}
 QWidget* MenuBar::makeWidget(QWidget*) {
     auto* bar = new QMenuBar(parent_->widget());
     bar->setNativeMenuBar(false);
+    // The menus are made with the bar as their parent, so the bar must be there while they are.
+    widget_ = bar;
     for (Menu* m : menus_) {
         m->create();
         if (auto* qm = qobject_cast<QMenu*>(m->widget())) bar->addMenu(qm);
     }
+    widget_ = nullptr;
     return bar;
 }
 

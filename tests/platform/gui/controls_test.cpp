@@ -254,7 +254,7 @@ TEST_F(ControlsTest, CaptionsFitTheirBoxes) {
 }
 
 // Fails still: Alt+letter does not reach a bar whose menus were added before create().
-TEST_F(ControlsTest, DISABLED_AltAndTheMnemonicOpenAMenuOfTheBar) {
+TEST_F(ControlsTest, AltAndTheMnemonicOpenAMenuOfTheBar) {
     // Built as the main window is: its menus before create(), a field that takes its own keys.
     plat::Dialog main(plat::APPDESKTOP(), nullptr, Pos{50, 50}, Size{640, 400});
     main.taskList = true;
