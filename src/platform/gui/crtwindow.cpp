@@ -123,14 +123,7 @@ Size CrtWindow::currentSize() const {
 }
 
 QWidget* CrtWindow::makeWidget(QWidget*) {
-    Qt::WindowFlags flags = taskList ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint;
-    if (titleBar) flags |= Qt::WindowTitleHint;
-    if (sysMenu) flags |= Qt::WindowSystemMenuHint;
-    if (sysMenu && closable) flags |= Qt::WindowCloseButtonHint;
-    if (minButton) flags |= Qt::WindowMinimizeButtonHint;
-    const bool fixed = border == BORDER_FIXED_SUNKEN || border == BORDER_FIXED_SUNKEN2;
-    if (maxButton && !fixed) flags |= Qt::WindowMaximizeButtonHint;
+    const Qt::WindowFlags flags = gui::frameFlags(*this);
     auto* view = new View(this, flags);
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     view->setWindowTitle(QString::fromStdString(title));

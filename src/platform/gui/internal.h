@@ -14,6 +14,20 @@
 
 namespace plat::gui {
 
+// The frame a top-level window asks of Qt, from its settings (dialogs and text windows alike).
+template <class W>
+Qt::WindowFlags frameFlags(const W& w) {
+    Qt::WindowFlags flags = w.taskList ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (w.titleBar) flags |= Qt::WindowTitleHint;
+    if (w.sysMenu) flags |= Qt::WindowSystemMenuHint;
+    if (w.sysMenu && w.closable) flags |= Qt::WindowCloseButtonHint;
+    if (w.minButton) flags |= Qt::WindowMinimizeButtonHint;
+    const bool fixed = w.border == BORDER_FIXED_SUNKEN || w.border == BORDER_FIXED_SUNKEN2;
+    if (w.maxButton && !fixed) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
 // A caption with "~" before its mnemonic letter as Qt writes it ("&").
 QString mnemonicText(const std::string& caption);
 

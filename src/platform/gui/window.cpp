@@ -323,14 +323,7 @@ void Dialog::layoutNow() {
 }
 
 QWidget* Dialog::makeWidget(QWidget*) {
-    Qt::WindowFlags flags = taskList ? Qt::Window : Qt::Dialog;
-    flags |= Qt::CustomizeWindowHint;
-    if (titleBar) flags |= Qt::WindowTitleHint;
-    if (sysMenu) flags |= Qt::WindowSystemMenuHint;
-    if (sysMenu && closable) flags |= Qt::WindowCloseButtonHint;
-    if (minButton) flags |= Qt::WindowMinimizeButtonHint;
-    const bool fixed = border == BORDER_FIXED_SUNKEN || border == BORDER_FIXED_SUNKEN2;
-    if (maxButton && !fixed) flags |= Qt::WindowMaximizeButtonHint;
+    const Qt::WindowFlags flags = gui::frameFlags(*this);
     auto* root = new QWidget(nullptr, flags);
     root->setAttribute(Qt::WA_DeleteOnClose, false);
     root->setFocusPolicy(Qt::StrongFocus);
@@ -342,7 +335,7 @@ QWidget* Dialog::makeWidget(QWidget*) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* frame = new QFrame(root);
-    if (fixed) {
+    if (border == BORDER_FIXED_SUNKEN || border == BORDER_FIXED_SUNKEN2) {
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         frame->setLineWidth(2);
     } else {
