@@ -8,10 +8,8 @@ add_library(plat_dbf
 target_include_directories(plat_dbf PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(plat_dbf PUBLIC plat_value plat_error plat_file)
 
-if(TARGET plat_ntx)
-  add_library(plat_table
-    ${CMAKE_CURRENT_LIST_DIR}/keyexpr.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/workarea.cpp)
-  target_include_directories(plat_table PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(plat_table PUBLIC plat_dbf plat_ntx)
-endif()
+add_library(plat_table
+  ${CMAKE_CURRENT_LIST_DIR}/keyexpr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/workarea.cpp)
+target_include_directories(plat_table PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(plat_table PUBLIC plat_dbf plat_ntx)
