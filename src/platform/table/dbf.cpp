@@ -52,7 +52,13 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 
 }  // namespace
 
-double numericField(const char* p, std::size_t n) {
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Every form the fast path does not take: many digits, trailing blanks, garbage.
+[[gnu::noinline]] double numericFieldSlow(const char* p, std::size_t n) {
     const char* end = p + n;
     while (p < end && *p == ' ') ++p;
     while (end > p && end[-1] == ' ') --end;
@@ -78,9 +84,6 @@ double numericField(const char* p, std::size_t n) {
     if (digits == 0) return 0;
     if (mantissa == 0 && digits < 19) return 0;
     double v;
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (digits < 19 && mantissa <= (1ull << 53)) {
         // Both operands are exact doubles, so the quotient is correctly rounded.
         v = static_cast<double>(mantissa) / kPow10[decimals];
@@ -88,6 +91,42 @@ double numericField(const char* p, std::size_t n) {
         v = 0;
         std::from_chars(digitsFrom, end, v);  // validated above: digits and one point only
     }
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+double numericField(const char* p, std::size_t n) {
+    // The usual field: leading blanks, an optional sign, at most 15 digits with at most one
+    // point, up to the field's end. The mantissa and the power of ten are then exact doubles, so
+    // the one division is correctly rounded.
+    const char* const end = p + n;
+    const char* s = p;
+    while (s < end && *s == ' ') ++s;
+    bool negative = false;
+    if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+    const char* const from = s;
+    std::uint64_t mantissa = 0;
+    unsigned d;
+    while (s < end && (d = static_cast<unsigned char>(*s) - unsigned{'0'}) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++s;
+    }
+    std::ptrdiff_t digits = s - from;
+    std::ptrdiff_t decimals = 0;
+    if (s < end && *s == '.') {
+        const char* const fraction = ++s;
+        while (s < end && (d = static_cast<unsigned char>(*s) - unsigned{'0'}) < 10) {
+            mantissa = mantissa * 10 + d;
+            ++s;
+        }
+        decimals = s - fraction;
+        digits += decimals;
+    }
+    if (s != end || digits == 0 || digits > 15) [[unlikely]]
+        return numericFieldSlow(p, n);
+    if (mantissa == 0) return 0;
+    const double v = static_cast<double>(mantissa) / kPow10[decimals];
     return negative ? -v : v;
 }
 

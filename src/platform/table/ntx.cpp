@@ -1039,6 +1039,10 @@ void NtxFile::goBottom() {
     });
 }
 
+std::uint32_t NtxFile::stepInLeaf(std::uint64_t seen) {
+    return impl_->generation_ == seen && impl_->stepInLeaf() ? impl_->curRec_ : 0;
+}
+
 std::int64_t NtxFile::skip(std::int64_t n) {
     if (n == 1 && impl_->stepInLeaf()) return 1;
     std::int64_t moved = 0;

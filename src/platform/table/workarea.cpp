@@ -239,6 +239,20 @@ void WorkArea::skip(std::int64_t n) {
     flushRecord();
     found_ = false;
     bof_ = false;
+    if (n == 1 && active_ > 0 && synced_ && !eof_) {
+        // A walk's step inside the cached leaf, while the index is as fromIndex() last saw it.
+        const Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+        const std::uint32_t r = o.ntx->stepInLeaf(o.generation);
+        if (r != 0 && table_->load(r, true)) [[likely]] {
+            recno_ = r;
+            return;
+        }
+        if (r != 0) {
+            io::fail(gencode::kCorrupt,
+                     "Index verweist auf fehlenden Datensatz " + std::to_string(r), ntx().path(),
+                     "DBSKIP");
+        }
+    }
     if (n == 0) {
         if (!eof_) loadRecord(recno_);
         return;

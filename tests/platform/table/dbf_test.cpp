@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -273,6 +276,92 @@ TEST(DbfFile, NumericFieldsReadOnlyPlainDecimals) {
         EXPECT_EQ(numericField(text), expected) << '"' << text << '"';
     }
     EXPECT_FALSE(std::signbit(numericField("  -0.00")));
+}
+
+// The plain digit-by-digit reading with from_chars for long texts: what numericField() must give
+// bit for bit, whichever way it takes.
+double referenceNumericField(const char* p, std::size_t n) {
+    const char* end = p + n;
+    while (p < end && *p == ' ') ++p;
+    while (end > p && end[-1] == ' ') --end;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* digitsFrom = p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0 || (mantissa == 0 && digits < 19)) return 0;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = 0;
+    if (digits < 19 && mantissa <= (1ull << 53)) {
+        v = static_cast<double>(mantissa) / kPow10[decimals];
+    } else {
+        std::from_chars(digitsFrom, end, v);
+    }
+    return negative ? -v : v;
+}
+
+// Field texts as tables hold them (right-aligned numbers of every width and decimals, signs,
+// leading zeros, long mantissas) and damaged ones (blanks inside or after, stray characters,
+// two points): the same double, sign of zero included, as the reference reading.
+TEST(DbfFile, NumericFieldsReadBitForBitAsTheReference) {
+    std::mt19937_64 rng(15);
+    const char kStray[] = " .-+0123456789e*,xN\x1A\xB5";
+    for (int width = 1; width <= 20; ++width) {
+        for (int dec = 0; dec <= std::max(0, width - 2); ++dec) {
+            for (int i = 0; i < 4000; ++i) {
+                std::string t;
+                const int form = static_cast<int>(rng() % 8);
+                if (form <= 3) {
+                    // A stored number: integer and fraction digits, right-aligned.
+                    const int intDigits = static_cast<int>(rng() % 17);
+                    std::string num;
+                    if (rng() % 4 == 0) num += rng() % 2 ? '-' : '+';
+                    for (int k = 0; k < intDigits; ++k) num += static_cast<char>('0' + rng() % 10);
+                    if (dec > 0 && rng() % 8 != 0) {
+                        num += '.';
+                        for (int k = 0; k < dec; ++k) num += static_cast<char>('0' + rng() % 10);
+                    }
+                    if (form == 3 && !num.empty()) num += std::string(rng() % 3, ' ');
+                    t = num.size() >= static_cast<std::size_t>(width)
+                            ? num.substr(0, static_cast<std::size_t>(width))
+                            : std::string(static_cast<std::size_t>(width) - num.size(), ' ') + num;
+                } else if (form == 4) {
+                    // A double as the back office writes it.
+                    const double v = std::ldexp(static_cast<double>(rng() % 100000000) - 5e7,
+                                                static_cast<int>(rng() % 40) - 20);
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v);
+                    t = buf;
+                    if (t.size() > static_cast<std::size_t>(width)) t.assign(width, '*');
+                } else {
+                    // Any mix of the characters a number is made of, and some that are not.
+                    for (int k = 0; k < width; ++k) t += kStray[rng() % (sizeof kStray - 1)];
+                    if (form == 5) t[0] = ' ';
+                }
+                if (rng() % 50 == 0) t[rng() % t.size()] = static_cast<char>(rng() % 256);
+                const double want = referenceNumericField(t.data(), t.size());
+                const double got = numericField(t.data(), t.size());
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                    << '"' << t << "\" width " << width << " decimals " << dec;
+            }
+        }
+    }
 }
 
 // A valid two-field header; tests break one thing at a time.
