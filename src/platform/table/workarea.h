@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -183,14 +184,20 @@ class WorkArea {
     }
     [[noreturn]] void badTypedField(int n, char type) const;
     static bool validDtos(std::string_view s) {
-        int v[3] = {0, 0, 0};
-        for (std::size_t i = 0; i < 8; ++i) {
-            const unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
-            if (d > 9) return false;
-            int& part = v[i < 4 ? 0 : (i < 6 ? 1 : 2)];
-            part = part * 10 + static_cast<int>(d);
-        }
-        return Date::isValidYmd(v[0], v[1], v[2]);
+        // Eight digits, checked a word at a time (a byte is a digit when its high nibble is 3 and
+        // its low one below 10); then the day, which only needs the calendar above the 28th.
+        std::uint64_t w;
+        std::memcpy(&w, s.data(), 8);
+        constexpr std::uint64_t kEach = 0x0101010101010101ull;
+        if ((((w & (kEach * 0xF0)) ^ (kEach * '0')) |
+             (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0))) != 0)
+            return false;
+        const auto digit = [&](std::size_t i) { return s[i] - '0'; };
+        const int month = digit(4) * 10 + digit(5);
+        const int day = digit(6) * 10 + digit(7);
+        const int year = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
+        if (day >= 1 && day <= 28 && month >= 1 && month <= 12 && year >= 1) return true;
+        return Date::isValidYmd(year, month, day);
     }
 
     Workspace& owner_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "platform/table/dbf_testutil.h"
@@ -269,6 +270,39 @@ TEST(WorkArea, TypedReadsAgreeWithFieldGet) {
     EXPECT_TRUE(w.orderKey().empty());
     w.goTo(1);  // not yet on the order's cursor
     EXPECT_EQ(w.orderKey(), "20240305");
+}
+
+// A date field's DTOS text is its bytes exactly when they make a valid date: month ends, leap
+// years (1900 is none, 2000 is one), year 0, month 0 and 13, and bytes next to the digits.
+TEST(WorkArea, DtosReadsOnlyValidDates) {
+    TempDir dir;
+    DbfFile::create(dir / "D.DBF", {{"KDAT", 'D', 8, 0}});
+    std::vector<std::string> texts;
+    for (const char* year : {"1900", "2000", "2023", "2024", "0000", "9999"})
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%s%02d%02d", year, month, day);
+                texts.push_back(buf);
+            }
+    for (const char c : {'/', ':', ' ', '\x8f', '\xb0', 'O'})
+        for (std::size_t at = 0; at < 8; ++at) {
+            std::string t = "20240229";
+            t[at] = c;
+            texts.push_back(t);
+        }
+    {
+        auto t = DbfFile::open(dir / "D.DBF", OpenMode::Exclusive);
+        for (const std::string& text : texts) t->appendRaw(" " + text);
+    }
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "D.DBF", "F1", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    for (w.goTop(); !w.eof(); w.skip(1)) {
+        const std::string& text = texts[w.recno() - 1];
+        const bool valid = !Date::fromDtos(text).empty();
+        EXPECT_EQ(w.fieldDtos(1), valid ? text : std::string(8, ' ')) << text;
+    }
 }
 
 // A number is rounded once, one way: the text FIELDPUT stores and the key DBSEEK builds from
