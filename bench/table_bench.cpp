@@ -3,7 +3,8 @@
 //  (a) a month, and a year, read in index order from a soft seek, five fields a line (typed
 //      reads, and values), against the physical limit: a plain read() of the whole table file in
 //      the same run ("month_vs_raw", "year_vs_raw": medians of 7 interleaved runs); a sequential
-//      read that decodes the same fields of the same lines is shown too;
+//      read that decodes the same fields of the same lines is shown too, and the shares of the
+//      index walk alone and of the walk with its records but only the date read;
 //  (b) building the DTOS index;
 //  (c) 100,000 random exact seeks, each with a record read, on the table opened shared and
 //      opened exclusive;
@@ -117,6 +118,14 @@ Sums typedScan(WorkArea& w, Date from, Date to) {
     return s;
 }
 
+// What typedScan costs before its field reads: the same walk and records, the date compared only.
+std::size_t datesOnly(WorkArea& w, Date from, Date to) {
+    const std::string end = DTOS(to);
+    std::size_t lines = 0;
+    for (w.seek(Value(DTOS(from)), true); !w.eof() && w.fieldDtos(1) <= end; w.skip(1)) ++lines;
+    return lines;
+}
+
 // The physical limit: read() of the whole table file in 1 MiB pieces, nothing decoded.
 double rawRead(const fs::path& file) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -224,7 +233,7 @@ double indexWalk(const fs::path& ntxFile, Date from, Date to) {
 void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Date to) {
     const auto [first, last] = physicalRange(from, to);
     constexpr int kRounds = 7;  // interleaved; medians, the machine is shared
-    std::vector<double> typed, values, seq, raw, walk;
+    std::vector<double> typed, values, seq, raw, walk, dates;
     Sums a, b, c;
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = std::chrono::steady_clock::now();
@@ -239,15 +248,18 @@ void compare(WorkArea& w, const fs::path& file, const char* what, Date from, Dat
         seq.push_back(seconds(t0));
         raw.push_back(rawRead(file));
         walk.push_back(indexWalk(file.parent_path() / "KDAT.NTX", from, to));
+        t0 = std::chrono::steady_clock::now();
+        if (datesOnly(w, from, to) != a.lines) std::printf("(DATES ONLY DIFFER)\n");
+        dates.push_back(seconds(t0));
     }
     const bool same = a.lines == b.lines && c.lines == b.lines &&
                       std::abs(a.a - b.a) < 1e-6 * std::abs(a.a) && a.textBytes == c.textBytes;
     std::printf(
         "(a) %-5s %7zu lines, medians of %d: typed reads in index order %7.1f ms, with values "
         "%7.1f ms, sequential decode %7.1f ms, raw read() of the file %7.1f ms, index walk alone "
-        "%.1f ms%s\n",
+        "%.1f ms, index order with records (dates only) %.1f ms%s\n",
         what, a.lines, kRounds, median(typed) * 1e3, median(values) * 1e3, median(seq) * 1e3,
-        median(raw) * 1e3, median(walk) * 1e3, same ? "" : "  (SUMS DIFFER)");
+        median(raw) * 1e3, median(walk) * 1e3, median(dates) * 1e3, same ? "" : "  (SUMS DIFFER)");
     std::printf("%s_vs_raw %.2f\n", what, median(typed) / median(raw));
     std::printf("%s_values_vs_raw %.2f\n", what, median(values) / median(raw));
 }
@@ -268,6 +280,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
     for (int i = 0; i < times; ++i) {
         if (what.rfind("index", 0) == 0) {
             lines += indexScan(w, from, to).lines;
+        } else if (what.rfind("dates", 0) == 0) {
+            lines += datesOnly(w, from, to);
         } else if (what.rfind("typed", 0) == 0) {
             lines += typedScan(w, from, to).lines;
         } else if (what.rfind("seq", 0) == 0) {
@@ -291,7 +305,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--scan-only") return scanOnly(argv[2]);
-    // table_bench --loop FOLDER typed-month|index-month|seq-month|walk-month|index-year|...|seeks
+    // table_bench --loop FOLDER typed-month|index-month|seq-month|walk-month|dates-month|
+    // index-year|...|seeks
     // TIMES
     if (argc == 5 && std::string(argv[1]) == "--loop")
         return loop(argv[2], argv[3], std::atoi(argv[4]));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -51,10 +50,6 @@ void stampDate(unsigned char* p) {
 
 bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 
-}  // namespace
-
-namespace {
-
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -95,10 +90,12 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
     return negative ? -v : v;
 }
 
-// The usual field read byte by byte: leading blanks, an optional sign, at most 15 digits with at
-// most one point, up to the field's end. The mantissa and the power of ten are then exact
-// doubles, so the one division is correctly rounded.
-double numericFieldScalar(const char* p, std::size_t n) {
+}  // namespace
+
+double numericField(const char* p, std::size_t n) {
+    // The usual field: leading blanks, an optional sign, at most 15 digits with at most one
+    // point, up to the field's end. The mantissa and the power of ten are then exact doubles, so
+    // the one division is correctly rounded. (Word-at-a-time forms of this measured slower.)
     const char* const end = p + n;
     const char* s = p;
     while (s < end && *s == ' ') ++s;
@@ -127,89 +124,6 @@ double numericFieldScalar(const char* p, std::size_t n) {
     if (mantissa == 0) return 0;
     const double v = static_cast<double>(mantissa) / kPow10[decimals];
     return negative ? -v : v;
-}
-
-constexpr std::uint64_t kEach = 0x0101010101010101ull;  // times a byte: that byte in all eight
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-
-std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-std::uint64_t load32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-// 0x80 in every byte of x that is not zero, 0 in the others (exact: no carry between bytes).
-std::uint64_t nonZeroBytes(std::uint64_t x) { return (((x & kLow7) + kLow7) | x) & kHigh; }
-
-// Eight bytes of digit values 0..9, the first byte the highest digit, as a number.
-std::uint64_t eightDigits(std::uint64_t v) {
-    v = (v * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-}
-
-// The last eight bytes of a field of 4 to 16 bytes, whose other bytes are blanks, as eight bytes
-// of text (first byte first): a number of up to eight characters with a sign and a point read in
-// a few word operations. False for any other form.
-bool numericWord(const char* p, std::size_t n, std::uint64_t& word) {
-    if (n >= 8) {
-        if (n > 8) {
-            const std::uint64_t lead = load64(p) ^ (kEach * ' ');
-            const std::size_t blanks = n - 8;
-            if (blanks < 8 ? (lead << (8 * (8 - blanks))) != 0 : lead != 0) return false;
-        }
-        word = load64(p + n - 8);
-        return true;
-    }
-    // 4 to 7 bytes: two overlapping halves, blanks in front.
-    word = (load32(p) << (8 * (8 - n))) | (load32(p + n - 4) << 32) | ((kEach * ' ') >> (8 * n));
-    return true;
-}
-
-}  // namespace
-
-double numericField(const char* p, std::size_t n) {
-    std::uint64_t w;
-    if constexpr (std::endian::native == std::endian::little) {
-        if (n >= 4 && n <= 16 && numericWord(p, n, w)) {
-            const std::uint64_t x = w ^ (kEach * ' ');
-            if (x == 0) return 0;
-            const int lead = std::countr_zero(x) >> 3;  // blanks in front
-            const unsigned first = static_cast<unsigned>(w >> (8 * lead)) & 0xFF;
-            const bool negative = first == '-';
-            const int from = lead + (negative || first == '+' ? 1 : 0);
-            if (from < 8) {
-                const std::uint64_t tail = ~0ull << (8 * from);  // the bytes after blanks, sign
-                const std::uint64_t notDigit =
-                    nonZeroBytes(((w & (kEach * 0xF0)) ^ (kEach * '0')) |
-                                 (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0)));
-                const std::uint64_t point = ~nonZeroBytes(w ^ (kEach * '.')) & kHigh & tail;
-                if (((notDigit & tail) & ~point) == 0 && (point & (point - 1)) == 0 &&
-                    8 - from - (point != 0 ? 1 : 0) > 0) {
-                    std::uint64_t digits = w & (kEach * 0x0F) & tail;
-                    int decimals = 0;
-                    if (point != 0) {
-                        // Close the gap: the integer digits move one byte on, onto the point.
-                        const int at = std::countr_zero(point) >> 3;
-                        const std::uint64_t before = (1ull << (8 * at)) - 1;
-                        digits =
-                            ((digits & before) << 8) | (digits & ~before & ~(0xFFull << (8 * at)));
-                        decimals = 7 - at;
-                    }
-                    const std::uint64_t mantissa = eightDigits(digits);
-                    if (mantissa == 0) return 0;
-                    const double v = static_cast<double>(mantissa) / kPow10[decimals];
-                    return negative ? -v : v;
-                }
-            }
-        }
-    }
-    return numericFieldScalar(p, n);
 }
 
 DbfFile::DbfFile(std::filesystem::path path, int fd, OpenMode mode, bool writable)

@@ -486,7 +486,14 @@ class NtxFile::Impl {
 
     std::string_view curKey() const { return {curKey_.data(), curKeyLen_}; }
     void setKey(std::string_view k) {
-        std::memcpy(curKey_.data(), k.data(), k.size());
+        // Keys of 8 to 16 bytes (dates, article numbers) as two fixed copies: a walk sets one
+        // per step, and a call to memcpy would cost more than the copy.
+        if (k.size() >= 8 && k.size() <= 16) {
+            std::memcpy(curKey_.data(), k.data(), 8);
+            std::memcpy(curKey_.data() + k.size() - 8, k.data() + k.size() - 8, 8);
+        } else {
+            std::memcpy(curKey_.data(), k.data(), k.size());
+        }
         curKeyLen_ = k.size();
     }
 
