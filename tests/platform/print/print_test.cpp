@@ -19,13 +19,13 @@ class PrintTest : public ::testing::Test {
     void SetUp() override {
         testsupport::startGui();
         pr::usePdfPrinters({"Zweiter", "Erster"}, "Zweiter", dir_.path());
-        previous_ = plat::setErrorHandler([this](const plat::ErrorInfo& info) {
+        handler_.emplace([this](const plat::ErrorInfo& info) {
             error_ = info;
             return plat::ErrorAction::Ignore;
         });
     }
     void TearDown() override {
-        plat::setErrorHandler(previous_);
+        handler_.reset();
         pr::useSystemPrinters();
     }
 
@@ -45,13 +45,14 @@ class PrintTest : public ::testing::Test {
     }
 
     testsupport::ScratchDir dir_;
-    plat::ErrorHandler previous_;
+    std::optional<plat::ScopedErrorHandler> handler_;
     std::optional<plat::ErrorInfo> error_;
 };
 
-#define NEED_PDFTOTEXT()                                                                   \
-    if (!testsupport::havePdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not " \
-                                                       "installed"
+#define NEED_PDFTOTEXT()                                \
+    if (!testsupport::havePdftotext())                  \
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not " \
+                    "installed"
 
 TEST_F(PrintTest, PrinterListAndDefault) {
     EXPECT_EQ(pr::printerList(), (std::vector<std::string>{"Zweiter", "Erster"}));
