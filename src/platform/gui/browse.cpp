@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWheelEvent>
@@ -136,9 +137,49 @@ class Browse::View : public QTableView {
         POSTAPPEVENT(EVT_INVOKE, kResized, {}, owner_);
     }
 
+  public:
+    // The first heading or cell text that the view cuts, or empty. A cell counts only when it
+    // would show whole at its column's given width: then the fit cut it, not the data's length.
+    QString cutText() const {
+        const QHeaderView* h = horizontalHeader();
+        const auto& headings = owner_->model_->headings;
+        for (int c = 0; c < static_cast<int>(headings.size()); ++c) {
+            QStyleOptionHeader opt;
+            opt.initFrom(h);
+            opt.rect = QRect(0, 0, h->sectionSize(c), h->height());
+            opt.text = headings[static_cast<std::size_t>(c)];
+            const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+            if (h->fontMetrics().horizontalAdvance(opt.text) > label.width()) return opt.text;
+        }
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const auto& rows = owner_->model_->rows;
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            for (int c = 0; c < static_cast<int>(row.size()) && c < owner_->colCount(); ++c) {
+                const QString& text = row[static_cast<std::size_t>(c)];
+                const int room = visualRect(model()->index(r, c)).width() - 2 * margin;
+                const int given = owner_->columns_[static_cast<std::size_t>(c)].width;
+                if (fontMetrics().horizontalAdvance(text) > room && owner_->cellNeed(text) <= given)
+                    return text;
+            }
+        }
+        return {};
+    }
+
   private:
     Browse* owner_;
 };
+
+namespace gui {
+
+QString browseCutText(const QWidget* w) {
+    // The view, its header, or the viewport of either.
+    for (int up = 0; w && up < 3; ++up, w = w->parentWidget())
+        if (auto* view = dynamic_cast<const Browse::View*>(w)) return view->cutText();
+    return {};
+}
+
+}  // namespace gui
 
 Browse::Browse(Window* parent, Pos pos, Size size, PresParam pp, bool visible)
     : Window(parent, pos, size, std::move(pp), visible), model_(std::make_unique<Model>()) {
@@ -229,30 +270,102 @@ void Browse::applyGeometry() {
     updateCapacity();
 }
 
-std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
-                                 int minWidth) {
-    long long total = 0;
-    for (int w : widths) total += w;
-    if (hScroll || room <= 0 || total <= room) return widths;
+namespace {
+
+// Takes `take` pixels from the widths, from each in proportion to what it has above its floor
+// (take at most the sum of those). Rounded running sums: the shares add up to take exactly, and
+// none passes its column's part, so no column ends below its floor.
+std::vector<int> takeAboveFloors(const std::vector<int>& widths, const std::vector<int>& floors,
+                                 long long take) {
+    long long above = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) above += widths[i] - floors[i];
     std::vector<int> out;
-    long long given = 0;
-    long long shown = 0;
-    for (int w : widths) {
-        // Rounded running sums: the parts add up to the room exactly.
-        given += w;
-        const long long upTo = (given * room + total / 2) / total;
-        out.push_back(std::max(minWidth, static_cast<int>(upTo - shown)));
-        shown += out.back();
+    long long upTo = 0;
+    long long taken = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        upTo += widths[i] - floors[i];
+        const long long share = (upTo * take + above / 2) / above - taken;
+        out.push_back(widths[i] - static_cast<int>(share));
+        taken += share;
     }
     return out;
 }
 
+// Floors from a list of needs: at least minWidth, never above the width given.
+std::vector<int> floorsOf(const std::vector<int>& widths, const std::vector<int>& needs,
+                          int minWidth) {
+    std::vector<int> floors;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const int need = std::max(minWidth, i < needs.size() ? needs[i] : 0);
+        floors.push_back(std::min(need, widths[i]));
+    }
+    return floors;
+}
+
+}  // namespace
+
+std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
+                                 const std::vector<int>& needs,
+                                 const std::vector<int>& headingNeeds, int minWidth) {
+    long long total = 0;
+    for (int w : widths) total += w;
+    if (hScroll || room <= 0 || total <= room) return widths;
+    const long long take = total - room;
+    for (const std::vector<int>* tier : {&needs, &headingNeeds}) {
+        if (tier->empty()) continue;
+        const std::vector<int> floors = floorsOf(widths, *tier, minWidth);
+        long long sum = 0;
+        for (int f : floors) sum += f;
+        if (sum <= room && sum < total) return takeAboveFloors(widths, floors, take);
+    }
+    std::vector<int> out = takeAboveFloors(widths, std::vector<int>(widths.size(), 0), take);
+    for (int& w : out) w = std::max(minWidth, w);
+    return out;
+}
+
+int Browse::headingNeed(int col) const {
+    const QHeaderView* h = view_->horizontalHeader();
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.text = QString::fromStdString(columns_[static_cast<std::size_t>(col)].heading);
+    opt.fontMetrics = h->fontMetrics();
+    return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+}
+
+int Browse::cellNeed(const QString& text) const {
+    // The item view draws a cell's text inside a margin on both sides, left of the grid line.
+    const int margin =
+        view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    return view_->fontMetrics().horizontalAdvance(text) + 2 * margin + (view_->showGrid() ? 1 : 0);
+}
+
+void Browse::noteContentNeeds() {
+    contentNeed_.resize(columns_.size(), 0);
+    bool grew = false;
+    for (const auto& row : model_->rows) {
+        for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) {
+            const int need = cellNeed(row[c]);
+            if (need <= columns_[c].width && need > contentNeed_[c]) {
+                contentNeed_[c] = need;
+                grew = true;
+            }
+        }
+    }
+    if (grew) applyColumnWidths();
+}
+
 void Browse::applyColumnWidths() {
     if (!view_) return;
-    std::vector<int> widths;
-    for (const Column& c : columns_) widths.push_back(c.width);
+    contentNeed_.resize(columns_.size(), 0);
+    std::vector<int> widths, needs, headingNeeds;
+    for (int i = 0; i < colCount(); ++i) {
+        const auto c = static_cast<std::size_t>(i);
+        widths.push_back(columns_[c].width);
+        headingNeeds.push_back(headingNeed(i));
+        needs.push_back(std::max(headingNeeds.back(), contentNeed_[c]));
+    }
     const int room = view_->width() - 2 * view_->frameWidth();
-    const std::vector<int> shown = fitColumnWidths(widths, room, hScroll);
+    const std::vector<int> shown = fitColumnWidths(widths, room, hScroll, needs, headingNeeds);
     for (int i = 0; i < colCount(); ++i) view_->setColumnWidth(i, shown[static_cast<size_t>(i)]);
 }
 
@@ -394,6 +507,7 @@ void Browse::refreshAll() {
         model_->rows.push_back(std::move(q));
     }
     model_->endReset();
+    noteContentNeeds();
     updateCursor();
     updateScrollBar();
     if (stableBlock) stableBlock();
@@ -410,6 +524,7 @@ void Browse::refreshCurrent() {
     std::vector<QString> q;
     for (auto& s : readRow()) q.push_back(QString::fromStdString(s));
     model_->rows[r] = std::move(q);
+    noteContentNeeds();
     emit model_->dataChanged(model_->index(rowPos_, 0),
                              model_->index(rowPos_, std::max(0, colCount() - 1)));
 }

@@ -41,6 +41,7 @@
 #include "platform/gui/window.h"
 
 class QScrollBar;
+class QString;
 
 namespace plat {
 
@@ -50,10 +51,15 @@ inline constexpr int BROWSE_CURSOR_CELL = 2;  // the current cell highlighted; L
 inline constexpr int BROWSE_CURSOR_ROW = 3;   // the whole current row highlighted
 
 // Column widths shown in room pixels. Without a horizontal scroll bar every column must show:
-// when the widths add up to more than the room, each shrinks in proportion (never below
-// minWidth) and the sum is the room exactly. Otherwise (or with hScroll) they stay as given.
+// when the widths add up to more than the room, they shrink until the sum is the room exactly.
+// needs[i] is the width below which column i cuts its heading or its content (none: 0). Width
+// is taken first from what the columns have above their needs, in proportion (a date column
+// with no slack keeps its width); when the needs alone pass the room, from what they have above
+// headingNeeds (contents are cut, headings kept); when even those pass it, every column shrinks
+// in proportion, never below minWidth. Otherwise (or with hScroll) the widths stay as given.
 std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
-                                 int minWidth = 16);
+                                 const std::vector<int>& needs = {},
+                                 const std::vector<int>& headingNeeds = {}, int minWidth = 16);
 
 class Browse : public Window {
   public:
@@ -146,6 +152,9 @@ class Browse : public Window {
     void updateCapacity();
     void applyColumnWidths();
     void updateScrollBar();
+    int headingNeed(int col) const;  // 0-based
+    int cellNeed(const QString& text) const;
+    void noteContentNeeds();
     void moveToRow(int row);           // a click on a visible row (0-based)
     void clickCell(int row, int col);  // 0-based
     void scrollAction(int action, int value);
@@ -159,6 +168,9 @@ class Browse : public Window {
     int colPos_ = 0;
     int rowPos_ = 0;  // 0-based cursor row
     int capacity_ = 1;
+    // Per column the widest cell read so far that shows whole at the column's given width (a
+    // wider one is cut at any width the browse gives): the fit keeps that much.
+    std::vector<int> contentNeed_;
 };
 
 }  // namespace plat
