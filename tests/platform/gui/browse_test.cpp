@@ -73,6 +73,13 @@ class BrowseTest : public ::testing::Test {
         dlg.reset();
         pump();
     }
+    // A shown dialog of that size in place of the fixture's (and its browse).
+    void newDialog(Size size) {
+        dlg.reset();
+        dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, size);
+        dlg->create();
+        dlg->show();
+    }
     static void pump() {
         Value mp1, mp2;
         plat::Window* target = nullptr;
@@ -232,11 +239,7 @@ TEST(FitColumnWidths, ShrinksWithoutRoomOrScrollBarFirstWhereWidthIsToSpare) {
 }
 
 TEST_F(BrowseTest, EveryColumnShowsWithoutAHorizontalScrollBar) {
-    dlg.reset();
-    dlg =
-        std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, Size{700, 300});
-    dlg->create();
-    dlg->show();
+    newDialog(Size{700, 300});
     browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{614, 200});
     for (int w : {108, 108, 242, 70, 70, 100})
         browse->addColumn("Umsatz", w, [] { return Value(1.0); });
@@ -253,19 +256,11 @@ TEST_F(BrowseTest, EveryColumnShowsWithoutAHorizontalScrollBar) {
               view->viewport()->width());
 }
 
-}  // namespace
-
-namespace {
-
 // The evaluation window's six columns in its 614 pixels, less room than they add up to: the fit
 // takes the missing width from the columns with width to spare, so the date, the numbers and
 // every heading show whole. Where even the needs pass the room, what is cut is named.
 TEST_F(BrowseTest, TheFitKeepsWhatEachColumnNeedsToShow) {
-    dlg.reset();
-    dlg =
-        std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, Size{700, 400});
-    dlg->create();
-    dlg->show();
+    newDialog(Size{700, 400});
     browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{614, 350},
                                                    plat::PresParam{{}, {}, "9.Arial"});
     table = {};
