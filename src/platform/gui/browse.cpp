@@ -1,6 +1,7 @@
 #include "platform/gui/browse.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTableView>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/codepage/codepage.h"
 #include "platform/gui/events.h"
@@ -33,6 +35,12 @@ enum Invoke : int {
     kDblClick = 7,
 };
 constexpr int kCellStride = 4096;
+
+// The width a text takes as Qt lays it out: fractional, so rounded up (Qt elides a text that
+// passes its room by a fraction of a pixel).
+int textWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 
 // Cells never show Qt's focus frame: the cursor is the highlighted row.
 class NoFocusDelegate : public QStyledItemDelegate {
@@ -149,7 +157,7 @@ class Browse::View : public QTableView {
             opt.rect = QRect(0, 0, h->sectionSize(c), h->height());
             opt.text = headings[static_cast<std::size_t>(c)];
             const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
-            if (h->fontMetrics().horizontalAdvance(opt.text) > label.width()) return opt.text;
+            if (textWidth(h->font(), opt.text) > label.width()) return opt.text;
         }
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         const auto& rows = owner_->model_->rows;
@@ -159,8 +167,7 @@ class Browse::View : public QTableView {
                 const QString& text = row[static_cast<std::size_t>(c)];
                 const int room = visualRect(model()->index(r, c)).width() - 2 * margin;
                 const int given = owner_->columns_[static_cast<std::size_t>(c)].width;
-                if (fontMetrics().horizontalAdvance(text) > room && owner_->cellNeed(text) <= given)
-                    return text;
+                if (textWidth(font(), text) > room && owner_->cellNeed(text) <= given) return text;
             }
         }
         return {};
@@ -272,71 +279,92 @@ void Browse::applyGeometry() {
 
 namespace {
 
-// Takes `take` pixels from the widths, from each in proportion to what it has above its floor
-// (take at most the sum of those). Rounded running sums: the shares add up to take exactly, and
-// none passes its column's part, so no column ends below its floor.
-std::vector<int> takeAboveFloors(const std::vector<int>& widths, const std::vector<int>& floors,
-                                 long long take) {
-    long long above = 0;
-    for (std::size_t i = 0; i < widths.size(); ++i) above += widths[i] - floors[i];
+// Widens each column from its floor towards its top by a share of `extra`, in proportion to
+// what it lacks (extra at most the sum of those). Rounded running sums: the shares add up to
+// extra exactly and none passes its column's part, so no column passes its top.
+std::vector<int> spreadAboveFloors(const std::vector<int>& tops, const std::vector<int>& floors,
+                                   long long extra) {
+    auto part = [&](std::size_t i) { return std::max(0LL, 0LL + tops[i] - floors[i]); };
+    long long parts = 0;
+    for (std::size_t i = 0; i < tops.size(); ++i) parts += part(i);
     std::vector<int> out;
     long long upTo = 0;
-    long long taken = 0;
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-        upTo += widths[i] - floors[i];
-        const long long share = (upTo * take + above / 2) / above - taken;
-        out.push_back(widths[i] - static_cast<int>(share));
-        taken += share;
+    long long given = 0;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        upTo += part(i);
+        const long long share = parts > 0 ? (upTo * extra + parts / 2) / parts - given : 0;
+        out.push_back(floors[i] + static_cast<int>(share));
+        given += share;
     }
     return out;
 }
 
-// Floors from a list of needs: at least minWidth, never above the width given.
-std::vector<int> floorsOf(const std::vector<int>& widths, const std::vector<int>& needs,
-                          int minWidth) {
-    std::vector<int> floors;
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-        const int need = std::max(minWidth, i < needs.size() ? needs[i] : 0);
-        floors.push_back(std::min(need, widths[i]));
-    }
-    return floors;
+long long sum(const std::vector<int>& v) {
+    long long s = 0;
+    for (int x : v) s += x;
+    return s;
 }
 
 }  // namespace
 
-std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
-                                 const std::vector<int>& needs,
-                                 const std::vector<int>& headingNeeds, int minWidth) {
-    long long total = 0;
-    for (int w : widths) total += w;
-    if (hScroll || room <= 0 || total <= room) return widths;
-    const long long take = total - room;
-    for (const std::vector<int>* tier : {&needs, &headingNeeds}) {
-        if (tier->empty()) continue;
-        const std::vector<int> floors = floorsOf(widths, *tier, minWidth);
-        long long sum = 0;
-        for (int f : floors) sum += f;
-        if (sum <= room && sum < total) return takeAboveFloors(widths, floors, take);
+std::vector<int> fitColumnWidths(const std::vector<ColumnFit>& columns, int room, bool hScroll,
+                                 int minWidth) {
+    std::vector<int> widths, wants, headings;
+    bool known = false;
+    for (const ColumnFit& c : columns) {
+        widths.push_back(c.width);
+        const int least = std::min(minWidth, c.width);
+        headings.push_back(std::max(c.heading, least));
+        wants.push_back(std::max({c.heading, c.content, least}));
+        known = known || c.heading > 0 || c.content > 0;
     }
-    std::vector<int> out = takeAboveFloors(widths, std::vector<int>(widths.size(), 0), take);
+    if (hScroll || room <= 0 || (!known && sum(widths) <= room)) return widths;
+    if (known && sum(wants) <= room) {
+        // Everything shows whole; what room is left goes back towards the given widths.
+        long long lacking = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            lacking += std::max(0, widths[i] - wants[i]);
+        return spreadAboveFloors(widths, wants, std::min(room - sum(wants), lacking));
+    }
+    if (known && sum(headings) <= room) {
+        // The widest contents are cut to one width, as far as the room asks; the narrower
+        // ones (dates, numbers, codes) keep all they show.
+        auto capped = [&](int cap) {
+            std::vector<int> out;
+            for (std::size_t i = 0; i < wants.size(); ++i)
+                out.push_back(std::max(headings[i], std::min(wants[i], cap)));
+            return out;
+        };
+        int lo = 0;
+        int hi = *std::max_element(wants.begin(), wants.end());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (sum(capped(mid)) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const std::vector<int> floors = capped(lo);
+        return spreadAboveFloors(wants, floors, room - sum(floors));
+    }
+    std::vector<int> out = spreadAboveFloors(widths, std::vector<int>(widths.size(), 0), room);
     for (int& w : out) w = std::max(minWidth, w);
     return out;
 }
 
 int Browse::headingNeed(int col) const {
+    // The header draws its label inside a margin on both sides.
     const QHeaderView* h = view_->horizontalHeader();
-    QStyleOptionHeader opt;
-    opt.initFrom(h);
-    opt.text = QString::fromStdString(columns_[static_cast<std::size_t>(col)].heading);
-    opt.fontMetrics = h->fontMetrics();
-    return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const auto& heading = columns_[static_cast<std::size_t>(col)].heading;
+    return textWidth(h->font(), QString::fromStdString(heading)) + 2 * margin;
 }
 
 int Browse::cellNeed(const QString& text) const {
     // The item view draws a cell's text inside a margin on both sides, left of the grid line.
     const int margin =
         view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
-    return view_->fontMetrics().horizontalAdvance(text) + 2 * margin + (view_->showGrid() ? 1 : 0);
+    return textWidth(view_->font(), text) + 2 * margin + (view_->showGrid() ? 1 : 0);
 }
 
 void Browse::noteContentNeeds() {
@@ -345,7 +373,7 @@ void Browse::noteContentNeeds() {
     for (const auto& row : model_->rows) {
         for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) {
             const int need = cellNeed(row[c]);
-            if (need <= columns_[c].width && need > contentNeed_[c]) {
+            if (need > contentNeed_[c]) {
                 contentNeed_[c] = need;
                 grew = true;
             }
@@ -357,15 +385,13 @@ void Browse::noteContentNeeds() {
 void Browse::applyColumnWidths() {
     if (!view_) return;
     contentNeed_.resize(columns_.size(), 0);
-    std::vector<int> widths, needs, headingNeeds;
+    std::vector<ColumnFit> fits;
     for (int i = 0; i < colCount(); ++i) {
         const auto c = static_cast<std::size_t>(i);
-        widths.push_back(columns_[c].width);
-        headingNeeds.push_back(headingNeed(i));
-        needs.push_back(std::max(headingNeeds.back(), contentNeed_[c]));
+        fits.push_back({columns_[c].width, headingNeed(i), contentNeed_[c]});
     }
     const int room = view_->width() - 2 * view_->frameWidth();
-    const std::vector<int> shown = fitColumnWidths(widths, room, hScroll, needs, headingNeeds);
+    const std::vector<int> shown = fitColumnWidths(fits, room, hScroll);
     for (int i = 0; i < colCount(); ++i) view_->setColumnWidth(i, shown[static_cast<size_t>(i)]);
 }
 

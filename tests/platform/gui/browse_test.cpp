@@ -206,7 +206,7 @@ TEST_F(BrowseTest, AClickMovesTheTableToItsRow) {
 
 namespace {
 
-TEST(FitColumnWidths, ShrinksWithoutRoomOrScrollBarFirstWhereWidthIsToSpare) {
+TEST(FitColumnWidths, EveryColumnShowsWholeWhereTheRoomAllows) {
     const std::vector<int> evaluation{108, 108, 242, 70, 70, 100};
     struct Case {
         const char* name;
@@ -214,10 +214,11 @@ TEST(FitColumnWidths, ShrinksWithoutRoomOrScrollBarFirstWhereWidthIsToSpare) {
         int room;
         bool hScroll;
         std::vector<int> expected;
-        std::vector<int> needs = {};
-        std::vector<int> headingNeeds = {};
+        std::vector<int> headings = {};
+        std::vector<int> contents = {};
     };
     const Case cases[] = {
+        // Nothing known of headings and contents.
         {"fits as given", {60, 100}, 300, false, {60, 100}},
         {"exactly the room", {100, 200}, 300, false, {100, 200}},
         {"too wide, halved", {100, 200}, 150, false, {50, 100}},
@@ -225,16 +226,27 @@ TEST(FitColumnWidths, ShrinksWithoutRoomOrScrollBarFirstWhereWidthIsToSpare) {
         {"no room known yet", {100, 200}, 0, false, {100, 200}},
         {"the evaluation window", evaluation, 610, false, {94, 95, 211, 61, 62, 87}},
         {"never below the minimum", {1000, 4}, 500, false, {498, 16}},
-        // With needs (and heading needs): width comes first from what is above them.
-        {"need kept", {100, 50, 100}, 200, false, {75, 50, 75}, {50, 50, 50}},
-        {"contents cut", {100, 50, 100}, 200, false, {79, 42, 79}, {90, 50, 90}, {40, 30, 40}},
-        {"headings cut", {100, 50, 100}, 150, false, {60, 30, 60}, {90, 50, 90}, {80, 50, 80}},
-        {"all fits", {100, 50}, 150, false, {100, 50}, {120, 60}},
+        // Known: what shows whole is kept first.
+        {"need kept", {100, 50, 100}, 200, false, {75, 50, 75}, {}, {50, 50, 50}},
+        {"long text borrows", {100, 50, 100}, 250, false, {84, 80, 86}, {}, {30, 80, 40}},
+        {"spare room first", {100, 50}, 300, false, {100, 80}, {}, {0, 80}},
+        {"long text cut first", {100, 50}, 150, false, {90, 60}, {}, {120, 60}},
+        {"widest cut to one",
+         {100, 70, 100},
+         215,
+         false,
+         {77, 60, 78},
+         {40, 50, 60},
+         {90, 60, 150}},
+        {"narrow kept", {100, 50, 100}, 200, false, {75, 50, 75}, {40, 30, 40}, {90, 50, 90}},
+        {"headings cut", {100, 50, 100}, 150, false, {60, 30, 60}, {80, 50, 80}, {90, 50, 90}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plat::fitColumnWidths(c.widths, c.room, c.hScroll, c.needs, c.headingNeeds),
-                  c.expected)
-            << c.name;
+        std::vector<plat::ColumnFit> columns;
+        for (std::size_t i = 0; i < c.widths.size(); ++i)
+            columns.push_back({c.widths[i], i < c.headings.size() ? c.headings[i] : 0,
+                               i < c.contents.size() ? c.contents[i] : 0});
+        EXPECT_EQ(plat::fitColumnWidths(columns, c.room, c.hScroll), c.expected) << c.name;
     }
 }
 
