@@ -421,6 +421,34 @@ TEST(DbfFile, SharedReaderSeesAppendsAndChangedRecords) {
     EXPECT_EQ(reader->get(0), Value("ONE "));
 }
 
+// Another program that moves the end mark and raises the count before it writes the record: a
+// reader in between finds the record's bytes not there yet, and must read them once they are,
+// though the header does not change again.
+TEST(DbfFile, AnAppendReadHalfWayIsReadAgainOnceWritten) {
+    TempDir dir;
+    writeFile(dir / "T.DBF", header(2) + " abcd  1 efgh  2\x1A");
+    auto reader = DbfFile::open(dir / "T.DBF", OpenMode::Shared);
+    ASSERT_TRUE(reader->load(2));
+
+    const int fd = ::open((dir / "T.DBF").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::uint64_t third = 97 + 2 * 8;
+    const std::uint32_t three = 3;
+    ASSERT_EQ(::pwrite(fd, "\x1A", 1, static_cast<off_t>(third + 8)), 1);
+    ASSERT_EQ(::pwrite(fd, &three, 4, 4), 4);
+    // The record is a hole behind the old end mark; it reads as what is there.
+    ASSERT_TRUE(reader->load(3));
+    EXPECT_EQ(reader->raw(0), std::string_view("\0\0\0\0", 4));
+
+    ASSERT_EQ(::pwrite(fd, " ijkl  3", 8, static_cast<off_t>(third)), 8);
+    ::close(fd);
+    for (const std::uint32_t recno : {3u, 1u, 3u}) {
+        ASSERT_TRUE(reader->load(recno));
+        EXPECT_EQ(reader->raw(0), recno == 3 ? "ijkl" : "abcd") << recno;
+    }
+    EXPECT_FALSE(reader->deleted());
+}
+
 TEST(DbfFile, HeaderDateAndEndMarkFollowWrites) {
     TempDir dir;
     DbfFile::create(dir / "H.DBF", {{"A", 'C', 2, 0}});
