@@ -126,6 +126,23 @@ TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
     ::close(fd);
 }
 
+// A record across two blocks read at different times, rewritten by another program in between,
+// comes back whole (all new), never half old, half new.
+TEST(BlockCache, ARangeAcrossBlocksReadApartIsReadInOnePiece) {
+    TempDir dir;
+    const std::size_t edge = 32 * BlockCache::kBlock;  // where one read-ahead run ends
+    writeFile(dir / "C.BIN", std::string(edge + 4 * BlockCache::kBlock, 'o'));
+    const int fd = ::open((dir / "C.BIN").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    BlockCache cache(fd, edge + 4 * BlockCache::kBlock);
+    ASSERT_NE(cache.view(edge - 100, 10, true), nullptr);  // the block before the edge is held
+    ASSERT_EQ(::pwrite(fd, std::string(40, 'n').data(), 40, static_cast<off_t>(edge - 20)), 40);
+    std::string buf(40, '?');
+    ASSERT_EQ(cache.read(edge - 20, buf.data(), 40, true), 40);
+    EXPECT_EQ(buf, std::string(40, 'n'));
+    ::close(fd);
+}
+
 TEST(DbfFile, CreateRefusesBadStructures) {
     TempDir dir;
     const std::vector<std::vector<FieldSpec>> bad = {

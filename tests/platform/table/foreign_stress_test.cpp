@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -105,6 +106,21 @@ std::string tableImage(std::uint32_t count) {
 }
 
 enum class Writer { Perl, RecordFirst, CountFirst, MarkFirst };
+
+const char* nameOf(Writer w) {
+    switch (w) {
+        case Writer::Perl:
+            return "PerlXBase";
+        case Writer::RecordFirst:
+            return "RecordThenCount";
+        case Writer::CountFirst:
+            return "CountThenRecord";
+        case Writer::MarkFirst:
+            return "EndMarkFirst";
+    }
+    return "Unbekannt";
+}
+void PrintTo(Writer w, std::ostream* os) { *os << nameOf(w); }
 
 struct Shared {
     std::atomic<std::uint32_t> committed;  // records 1..committed are complete on disk
@@ -412,17 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, ForeignWriter,
                          ::testing::Values(Writer::Perl, Writer::RecordFirst, Writer::CountFirst,
                                            Writer::MarkFirst),
                          [](const ::testing::TestParamInfo<Writer>& info) {
-                             switch (info.param) {
-                                 case Writer::Perl:
-                                     return "PerlXBase";
-                                 case Writer::RecordFirst:
-                                     return "RecordThenCount";
-                                 case Writer::CountFirst:
-                                     return "CountThenRecord";
-                                 case Writer::MarkFirst:
-                                     return "EndMarkFirst";
-                             }
-                             return "Unbekannt";
+                             return std::string(nameOf(info.param));
                          });
 
 }  // namespace
