@@ -116,6 +116,11 @@ TEST_F(ArtPrint, SixtyThreeRecordsFillTwoPagesWithTheirHeaders) {
     }
     EXPECT_EQ(rowsOn((*pages)[0]), 62);
     EXPECT_EQ(rowsOn((*pages)[1]), 1);
+    for (int p = 1; p <= 2; ++p) {
+        const auto rule = testsupport::pdfRaster(job_, p).lineAt(2710);
+        EXPECT_NEAR(rule.first, 100, 2) << "rule on page " << p;
+        EXPECT_NEAR(rule.second, 1900, 2) << "rule on page " << p;
+    }
     // Rows: 40 apart from 2600 down to 160; numbers end at 1500, dates at 1900.
     const std::tuple<int, int, int> rows[] = {
         {0, 1, 2600}, {0, 2, 2560}, {0, 61, 200}, {0, 62, 160}, {1, 63, 2600}};

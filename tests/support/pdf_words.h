@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -74,6 +75,69 @@ inline std::vector<PdfPage> pdfPages(const std::filesystem::path& pdf) {
         }
     }
     return pages;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// A page rendered in grey at 254 dpi, so that one pixel is one unit of the print (0.1 mm);
+// REQUIRES: pdftoppm (poppler-utils).
+struct PdfRaster {
+    int width = 0;
+    int height = 0;
+    std::string pixels;              // one byte a pixel, 0 black, row by row from the top
+    bool dark(int x, int y) const {  // y from the bottom, as the print counts
+        const int row = height - 1 - y;
+        if (x < 0 || x >= width || row < 0 || row >= height) return false;
+        // A line of 0.1 mm is a light grey at this resolution: any ink counts.
+        return static_cast<unsigned char>(pixels[static_cast<std::size_t>(row) * width + x]) < 240;
+    }
+    // The longest run of dark pixels on the lines y - 1 to y + 1 (a thin line may fall between two
+    // pixel rows), as {first x, last x}; {-1, -1} for none.
+    std::pair<int, int> lineAt(int y) const {
+        std::pair<int, int> best{-1, -1};
+        for (int dy = -1; dy <= 1; ++dy) {
+            const auto run = darkRun(y + dy);
+            if (run.second - run.first > best.second - best.first) best = run;
+        }
+        return best;
+    }
+    std::pair<int, int> darkRun(int y) const {
+        std::pair<int, int> best{-1, -1}, cur{-1, -1};
+        for (int x = 0; x < width; ++x) {
+            if (!dark(x, y)) {
+                cur = {-1, -1};
+                continue;
+            }
+            cur = {cur.first < 0 ? x : cur.first, x};
+            if (cur.second - cur.first > best.second - best.first) best = cur;
+        }
+        return best;
+    }
+};
+
+inline PdfRaster pdfRaster(const std::filesystem::path& pdf, int page) {
+    ScratchDir tmp;
+    const std::string n = std::to_string(page);
+    commandLines("pdftoppm -r 254 -gray -f " + n + " -l " + n + " -singlefile '" + pdf.string() +
+                 "' '" + (tmp / "page").string() + "'");
+    const std::string pgm = readFile(tmp / "page.pgm");
+    PdfRaster r;
+    std::size_t pos = 0;
+    auto token = [&] {
+        while (pos < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[pos]))) ++pos;
+        const std::size_t start = pos;
+        while (pos < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[pos]))) ++pos;
+        return pgm.substr(start, pos - start);
+    };
+    if (token() != "P5") return r;
+    r.width = std::stoi(token());
+    r.height = std::stoi(token());
+    token();  // maximum grey value
+    r.pixels = pgm.substr(pos + 1);
+    if (r.pixels.size() < static_cast<std::size_t>(r.width) * r.height) r = PdfRaster{};
+    return r;
 }
 
 }  // namespace testsupport

@@ -1,9 +1,15 @@
 #include "platform/table/ntxbuild.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <system_error>
 #include <vector>
 
 #include "platform/file/file.h"
@@ -104,6 +110,51 @@ struct BulkLoader {
     }
 };
 
+// Earlier builds wrote into "<index>.XXXXXX" (mkstemp) and a kill -9 left that file behind.
+// One is removed when it is an hour old, has the six-character suffix mkstemp gives (not one word
+// of one case, as a person would name a copy: "ZEMART.NTX.SICHER") and holds what a build wrote
+// (nothing yet, a zero header page, or an NTX header).
+bool looksLikeOldBuildTemp(const std::filesystem::path& file, const std::string& indexName) {
+    const std::string name = file.filename().string();
+    if (name.size() != indexName.size() + 7 || name.compare(0, indexName.size(), indexName) != 0 ||
+        name[indexName.size()] != '.')
+        return false;
+    const std::string_view suffix = std::string_view(name).substr(indexName.size() + 1);
+    bool lower = false, upper = false, digit = false;
+    for (const char c : suffix) {
+        if (c >= 'a' && c <= 'z')
+            lower = true;
+        else if (c >= 'A' && c <= 'Z')
+            upper = true;
+        else if (c >= '0' && c <= '9')
+            digit = true;
+        else
+            return false;
+    }
+    if (!digit && (lower != upper)) return false;
+    const int fd = file::openRegular(file.string(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::array<std::uint8_t, 2> head{};
+    const bool old = ::fstat(fd, &st) == 0 && std::time(nullptr) - st.st_mtime >= 3600;
+    const std::int64_t got = old ? file::readAt(fd, head.data(), head.size(), 0) : -1;
+    ::close(fd);
+    if (got < 0) return false;
+    const unsigned sig = static_cast<unsigned>(head[0] | head[1] << 8);
+    return got < 2 || sig == 0 || sig == kSignature || sig == kSignature + 1;
+}
+
+void removeOldBuildTemps(const std::filesystem::path& path) {
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string indexName = path.filename().string();
+    std::error_code ec;
+    std::vector<std::filesystem::path> old;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (looksLikeOldBuildTemp(it->path(), indexName)) old.push_back(it->path());
+    }
+    for (const auto& f : old) std::filesystem::remove(f, ec);
+}
+
 }  // namespace
 
 void buildIndexFile(const std::filesystem::path& path, const NtxSpec& spec,
@@ -150,6 +201,7 @@ void buildIndexFile(const std::filesystem::path& path, const NtxSpec& spec,
     }
     const std::uint64_t count = ents.size();
 
+    removeOldBuildTemps(path);
     file::TempFile tmp;
     if (const int err = tmp.create(path.string())) throw IoFailure{gencode::kCreate, err, ""};
     PageWriter out(tmp.fd());

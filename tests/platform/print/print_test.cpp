@@ -49,9 +49,10 @@ class PrintTest : public ::testing::Test {
     std::optional<plat::ErrorInfo> error_;
 };
 
-#define NEED_PDFTOTEXT()                                                                   \
-    if (!testsupport::havePdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not " \
-                                                       "installed"
+#define NEED_PDFTOTEXT()                                \
+    if (!testsupport::havePdftotext())                  \
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not " \
+                    "installed"
 
 TEST_F(PrintTest, PrinterListAndDefault) {
     EXPECT_EQ(pr::printerList(), (std::vector<std::string>{"Zweiter", "Erster"}));
@@ -106,6 +107,14 @@ TEST_F(PrintTest, TextLinesAndBoxesLandWhereAsked) {
     EXPECT_NEAR(links[0].bottom + descent, 2800, 4);
     EXPECT_NEAR(unten[0].bottom + descent, 160, 4);
     EXPECT_NEAR(links[0].right - links[0].left, box[2].x, 2);
+
+    const auto raster = testsupport::pdfRaster(pr::lastPdfJob(), 1);
+    const auto rule = raster.lineAt(2710);
+    EXPECT_NEAR(rule.first, 100, 2);
+    EXPECT_NEAR(rule.second, 1900, 2);
+    EXPECT_EQ(raster.lineAt(2700).first, -1) << "one thin line only";
+    EXPECT_TRUE(raster.dark(200, 125)) << "the filled box";
+    EXPECT_FALSE(raster.dark(200, 160));
 }
 
 TEST_F(PrintTest, MeasuredWidthIsDrawnWidth) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -266,6 +269,38 @@ TEST(Ntx, CreateSortsKeepsDuplicatesInRecordOrderAndWritesTheHeader) {
     EXPECT_EQ(u16(20), 22u);  // half page
     EXPECT_EQ(bytes.substr(22, 6), std::string("ARTNR\0", 6));
     EXPECT_EQ(bytes[278], 0);
+}
+
+// A build killed half-way by an earlier version left "<index>.XXXXXX" beside the index; the
+// next build removes such files once they are an hour old, and nothing a person named.
+TEST(Ntx, CreateRemovesOldBuildLeftoversOnly) {
+    ntxtest::ScratchDir dir;
+    const std::string zeroHeader(2048, '\0');
+    const std::string ntxHeader = std::string("\x06\x00", 2) + std::string(1022, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"Z.NTX.a8Kq2X", zeroHeader, true, true},   // killed before the header was written
+        {"Z.NTX.Qw7rTz", ntxHeader, true, true},    // killed before the rename
+        {"Z.NTX.Gh3kLm", "", true, true},           // killed right after it was made
+        {"Z.NTX.Gh3kLn", ntxHeader, false, false},  // young: a build may be running
+        {"Z.NTX.SICHER", ntxHeader, true, false},   // a copy somebody made
+        {"Z.NTX.backup", ntxHeader, true, false},
+        {"Z.NTX.Ab3Cd9", "Notiz", true, false},     // not what a build writes
+        {"Z.NTX.Ab3Cd", zeroHeader, true, false},   // five characters
+        {"Y.NTX.Ab3Cd9", zeroHeader, true, false},  // another index
+    };
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(61);
+    for (const Case& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        if (c.old) std::filesystem::last_write_time(dir / c.name, hourAgo);
+    }
+    ASSERT_TRUE(createFrom(dir / "Z.NTX", NtxSpec{"K", 'C', 4, 0, false}, {{"abcd", 1}}));
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
 }
 
 TEST(Ntx, CreateUniqueEmptyAndOddKeys) {
