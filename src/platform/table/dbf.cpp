@@ -361,6 +361,8 @@ bool DbfFile::load(std::uint32_t recno, bool walking) {
     if (const char* p = cache_->view(at, recordLength_, walking)) [[likely]] {
         rec_ = p;
         recno_ = recno;
+        if (mode_ == OpenMode::Shared && *p != ' ' && *p != '*') [[unlikely]]
+            readUnfinished();
         return true;
     }
     rec_ = buffer_.data();
@@ -377,7 +379,20 @@ bool DbfFile::load(std::uint32_t recno, bool walking) {
         return load(recno, walking);
     }
     recno_ = recno;
+    if (mode_ == OpenMode::Shared && *rec_ != ' ' && *rec_ != '*') [[unlikely]]
+        readUnfinished();
     return true;
+}
+
+// A flag byte that is neither ' ' nor '*': another program appending grew the file and raised the
+// count before it wrote the record (its bytes are a hole, the flag the old end mark). The cached
+// block keeps those bytes after the record is written, and the header need not change again, so
+// such a record is read from the file each time until it is whole (or for good, when damaged).
+void DbfFile::readUnfinished() {
+    const std::uint64_t at = recordOffset(recno_);
+    if (file::readAt(fd_, buffer_.data(), recordLength_, at) != std::int64_t{recordLength_}) return;
+    rec_ = buffer_.data();
+    cache_->written(at, buffer_.data(), recordLength_);
 }
 
 std::string_view DbfFile::raw(int field) const {

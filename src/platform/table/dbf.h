@@ -16,7 +16,9 @@
 //    text kept in the DBT.
 //  - Shared mode: the back office appends and rewrites records while we read. recordCount()
 //    re-reads the header; when its record count or date changed, cached blocks are dropped.
-//    Only records the file really holds are counted, whatever the header says.
+//    Only records the file really holds are counted, whatever the header says. A record whose
+//    flag byte is neither ' ' nor '*' (an append under way by a program that grew the file
+//    first) is read from the file, not the cache, until it is whole.
 //  - Reads go through a block cache: a sequential or index-ordered scan makes one system call per
 //    128 KiB, never one per record, and a record read is not copied until it is changed.
 //  - Damage (truncated header, lengths that do not add up, bad field types or widths) is reported
@@ -153,6 +155,7 @@ class DbfFile {
                            int osCode = 0) const;
     void readHeader();
     void writeRecord();
+    void readUnfinished();
     void writeHeader(bool withCount);
     void blankBuffer();
     Value memo(int field) const;

@@ -61,6 +61,7 @@ int BlockCache::slotFor(std::uint64_t block, bool walk) {
     }
     const std::int64_t got = file::readAt(fd_, data(first), run * kBlock, start * kBlock);
     if (got < 0) return -1;
+    ++fills_;
     for (std::size_t i = 0; i < run; ++i) {
         const std::int64_t rest = got - static_cast<std::int64_t>(i * kBlock);
         if (rest <= 0 && start + i > block) break;
@@ -68,6 +69,7 @@ int BlockCache::slotFor(std::uint64_t block, bool walk) {
         Slot& s = slots_[static_cast<std::size_t>(slot)];
         s.block = start + i;
         s.valid = static_cast<std::uint32_t>(std::clamp<std::int64_t>(rest, 0, kBlock));
+        s.fill = fills_;
         map_.put(s.block, slot);
     }
     next_ += run;
@@ -80,19 +82,25 @@ int BlockCache::slotFor(std::uint64_t block, bool walk) {
 
 std::int64_t BlockCache::readSlow(std::uint64_t offset, char* out, std::size_t length, bool walk) {
     std::size_t done = 0;
+    std::uint32_t fill = 0;
+    bool mixed = false;
     while (done < length) {
         const std::uint64_t at = offset + done;
         const std::uint64_t block = at / kBlock;
         const std::size_t inBlock = static_cast<std::size_t>(at % kBlock);
         const int slot = slotFor(block, walk);
         if (slot < 0) return -1;
-        const std::uint32_t valid = slots_[static_cast<std::size_t>(slot)].valid;
+        const Slot& s = slots_[static_cast<std::size_t>(slot)];
+        mixed = mixed || (done > 0 && s.fill != fill);
+        fill = s.fill;
+        const std::uint32_t valid = s.valid;
         if (inBlock >= valid) break;
         const std::size_t n = std::min<std::size_t>(length - done, valid - inBlock);
         std::memcpy(out + done, data(slot) + inBlock, n);
         done += n;
         if (valid < kBlock) break;
     }
+    if (mixed) return file::readAt(fd_, out, length, offset);
     return static_cast<std::int64_t>(done);
 }
 

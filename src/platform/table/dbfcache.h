@@ -5,7 +5,9 @@
 // last run read while the caller walks (skips in index order over a table written in date order,
 // where a late posting jumps a little ahead). Any other miss (a seek) reads a single block, so
 // seeks never push each other out with runs. A scan costs one system call per 128 KiB and a
-// random seek one small read; memory stays at the arena size.
+// random seek one small read; memory stays at the arena size. A range across blocks that came in
+// by different reads is read again in one piece: another program may have rewritten it between
+// them, and a record must not be half before, half after.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +63,7 @@ class BlockCache {
     struct Slot {
         std::uint64_t block = UINT64_MAX;
         std::uint32_t valid = 0;  // bytes of the block the file held when read
+        std::uint32_t fill = 0;   // the read that brought it in
     };
     std::int64_t readSlow(std::uint64_t offset, char* out, std::size_t length, bool walk);
     const char* viewSlow(std::uint64_t offset, std::size_t length, bool walk);
@@ -79,6 +82,7 @@ class BlockCache {
     }
     file::SlotMap<std::uint64_t, UINT64_MAX> map_;
     std::size_t next_ = 0;                   // next ring position to fill
+    std::uint32_t fills_ = 0;                // reads from the file so far
     std::uint64_t lastRunEnd_ = UINT64_MAX;  // block after the last run read
     std::uint64_t hotBlock_ = UINT64_MAX;
     int hotSlot_ = -1;

@@ -129,6 +129,23 @@ TEST(BlockCache, AlwaysGivesWhatTheFileHolds) {
     ::close(fd);
 }
 
+// A record across two blocks read at different times, rewritten by another program in between,
+// comes back whole (all new), never half old, half new.
+TEST(BlockCache, ARangeAcrossBlocksReadApartIsReadInOnePiece) {
+    TempDir dir;
+    const std::size_t edge = 32 * BlockCache::kBlock;  // where one read-ahead run ends
+    writeFile(dir / "C.BIN", std::string(edge + 4 * BlockCache::kBlock, 'o'));
+    const int fd = ::open((dir / "C.BIN").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    BlockCache cache(fd, edge + 4 * BlockCache::kBlock);
+    ASSERT_NE(cache.view(edge - 100, 10, true), nullptr);  // the block before the edge is held
+    ASSERT_EQ(::pwrite(fd, std::string(40, 'n').data(), 40, static_cast<off_t>(edge - 20)), 40);
+    std::string buf(40, '?');
+    ASSERT_EQ(cache.read(edge - 20, buf.data(), 40, true), 40);
+    EXPECT_EQ(buf, std::string(40, 'n'));
+    ::close(fd);
+}
+
 TEST(DbfFile, CreateRefusesBadStructures) {
     TempDir dir;
     const std::vector<std::vector<FieldSpec>> bad = {
@@ -473,7 +490,7 @@ TEST(DbfFile, ACountBeyondTheFileReadsOnlyWhatIsThere) {
     // Exclusive: nobody is appending, so it is damage; Ignore reads what is there.
     EXPECT_EQ(raised([&] { DbfFile::open(dir / "T.DBF", OpenMode::Exclusive); }).genCode,
               gencode::kCorrupt);
-    testing::ScopedHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    ScopedErrorHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
     auto t = DbfFile::open(dir / "T.DBF", OpenMode::Exclusive);
     EXPECT_EQ(t->recordCount(), 2u);
     // An append goes after the last whole record and repairs the count.
@@ -508,6 +525,34 @@ TEST(DbfFile, SharedReaderSeesAppendsAndChangedRecords) {
     EXPECT_EQ(reader->get(0), Value("two "));
     reader->load(1);
     EXPECT_EQ(reader->get(0), Value("ONE "));
+}
+
+// Another program that moves the end mark and raises the count before it writes the record: a
+// reader in between finds the record's bytes not there yet, and must read them once they are,
+// though the header does not change again.
+TEST(DbfFile, AnAppendReadHalfWayIsReadAgainOnceWritten) {
+    TempDir dir;
+    writeFile(dir / "T.DBF", header(2) + " abcd  1 efgh  2\x1A");
+    auto reader = DbfFile::open(dir / "T.DBF", OpenMode::Shared);
+    ASSERT_TRUE(reader->load(2));
+
+    const int fd = ::open((dir / "T.DBF").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::uint64_t third = 97 + 2 * 8;
+    const std::uint32_t three = 3;
+    ASSERT_EQ(::pwrite(fd, "\x1A", 1, static_cast<off_t>(third + 8)), 1);
+    ASSERT_EQ(::pwrite(fd, &three, 4, 4), 4);
+    // The record is a hole behind the old end mark; it reads as what is there.
+    ASSERT_TRUE(reader->load(3));
+    EXPECT_EQ(reader->raw(0), std::string_view("\0\0\0\0", 4));
+
+    ASSERT_EQ(::pwrite(fd, " ijkl  3", 8, static_cast<off_t>(third)), 8);
+    ::close(fd);
+    for (const std::uint32_t recno : {3u, 1u, 3u}) {
+        ASSERT_TRUE(reader->load(recno));
+        EXPECT_EQ(reader->raw(0), recno == 3 ? "ijkl" : "abcd") << recno;
+    }
+    EXPECT_FALSE(reader->deleted());
 }
 
 TEST(DbfFile, HeaderDateAndEndMarkFollowWrites) {
