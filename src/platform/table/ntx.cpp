@@ -1046,8 +1046,10 @@ void NtxFile::goBottom() {
     });
 }
 
-std::uint32_t NtxFile::stepInLeaf(std::uint64_t seen) {
-    return impl_->generation_ == seen && impl_->stepInLeaf() ? impl_->curRec_ : 0;
+bool NtxFile::stepInLeaf(std::uint64_t seen, std::uint32_t& recno) {
+    if (impl_->generation_ != seen || !impl_->stepInLeaf()) return false;
+    recno = impl_->curRec_;
+    return true;
 }
 
 std::int64_t NtxFile::skip(std::int64_t n) {

@@ -90,9 +90,9 @@ class NtxFile {
     // stays on the first with bof set. From eof, a step back lands on the last entry.
     std::int64_t skip(std::int64_t n);
     // The common step of a walk: one entry forward when it lies in the leaf already cached under
-    // the cursor and generation() is still `seen` (nothing is read from the file). Returns its
-    // record number; 0 (cursor unmoved) when skip(1) has to do the step.
-    std::uint32_t stepInLeaf(std::uint64_t seen);
+    // the cursor and generation() is still `seen` (nothing is read from the file); true with its
+    // record number. False (cursor unmoved) when skip(1) has to do the step.
+    bool stepInLeaf(std::uint64_t seen, std::uint32_t& recno);
     // Counts the changes by other processes this file noticed (and went on from). Data read
     // elsewhere before such a change (the table's records) may be stale too.
     std::uint64_t generation() const;

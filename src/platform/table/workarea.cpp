@@ -242,15 +242,15 @@ void WorkArea::skip(std::int64_t n) {
     if (n == 1 && active_ > 0 && synced_ && !eof_) {
         // A walk's step inside the cached leaf, while the index is as fromIndex() last saw it.
         const Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
-        const std::uint32_t r = o.ntx->stepInLeaf(o.generation);
-        if (r != 0 && table_->load(r, true)) [[likely]] {
+        std::uint32_t r = 0;
+        if (o.ntx->stepInLeaf(o.generation, r)) {
+            if (!table_->load(r, true)) [[unlikely]] {
+                io::fail(gencode::kCorrupt,
+                         "Index verweist auf fehlenden Datensatz " + std::to_string(r),
+                         o.ntx->path(), "DBSKIP");
+            }
             recno_ = r;
             return;
-        }
-        if (r != 0) {
-            io::fail(gencode::kCorrupt,
-                     "Index verweist auf fehlenden Datensatz " + std::to_string(r), ntx().path(),
-                     "DBSKIP");
         }
     }
     if (n == 0) {

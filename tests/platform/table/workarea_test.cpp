@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "platform/table/dbf_testutil.h"
@@ -114,6 +115,33 @@ TEST(WorkArea, AnEmptyTableIsAtBothEnds) {
     EXPECT_FALSE(w.seek(Value("a"), true));
     EXPECT_TRUE(w.eof());
     EXPECT_EQ(w.keyNo(), 0u);
+}
+
+// An index entry whose record the table no longer holds (the table was cut behind the index's
+// back) is damage, named with that record, when a walk steps onto it.
+TEST(WorkArea, AnIndexEntryWithoutItsRecordIsReportedOnTheWalk) {
+    TempDir dir;
+    makeTable(dir / "S.DBF", {"A1", "A2", "A3", "A4", "A5"});
+    {
+        Workspace ws;
+        ASSERT_TRUE(ws.use(dir / "S.DBF", "S", OpenMode::Exclusive));
+        ws.current().createIndex(dir / "S.NTX", "ARTNR");
+    }
+    std::string bytes = testing::readFile(dir / "S.DBF");
+    const std::uint32_t three = 3;
+    std::memcpy(bytes.data() + 4, &three, 4);  // the header now counts three records
+    testing::writeFile(dir / "S.DBF", bytes);
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "S.DBF", "S", OpenMode::Exclusive));
+    WorkArea& w = ws.current();
+    w.setIndex({dir / "S.NTX"});
+    EXPECT_EQ(w.recno(), 1u);
+    w.skip(1);
+    w.skip(1);
+    EXPECT_EQ(w.recno(), 3u);
+    const ErrorInfo e = raised([&] { w.skip(1); });
+    EXPECT_EQ(e.genCode, gencode::kCorrupt);
+    EXPECT_NE(e.description.find("Datensatz 4"), std::string::npos) << e.description;
 }
 
 TEST(WorkArea, SeeksInACharacterOrder) {
