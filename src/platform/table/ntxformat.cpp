@@ -102,16 +102,29 @@ PageShape parsePage(const std::uint8_t* d, std::uint32_t off, const Header& h,
     if (count > h.maxItem)
         damaged("Seite " + std::to_string(off) + ": " + std::to_string(count) + " Einträge");
     const std::uint32_t base = 2u * (h.maxItem + 2u);
-    std::bitset<kPage> seen;
+    // Items laid out one after another (as every writer lays out a page it builds) cannot share
+    // a slot; only other layouts need the look for duplicates.
+    bool laidOut = true;
+    for (int i = 0; i <= count; ++i) {
+        const std::uint16_t o = decodeFixed16(d + 2 + 2 * i);
+        if (o < base || o + h.itemSize > kPage)
+            damaged("Seite " + std::to_string(off) + ": Eintragsverweis " + std::to_string(o));
+        laidOut = laidOut && o == base + static_cast<std::uint32_t>(i) * h.itemSize;
+        offs[i] = o;
+    }
+    if (!laidOut) {
+        std::bitset<kPage> seen;
+        for (int i = 0; i <= count; ++i) {
+            if (seen[offs[i]])
+                damaged("Seite " + std::to_string(off) + ": Eintragsverweis " +
+                        std::to_string(offs[i]));
+            seen[offs[i]] = true;
+        }
+    }
     bool anyChild = false;
     bool anyLeafSlot = false;
     for (int i = 0; i <= count; ++i) {
-        const std::uint16_t o = decodeFixed16(d + 2 + 2 * i);
-        if (o < base || o + h.itemSize > kPage || seen[o])
-            damaged("Seite " + std::to_string(off) + ": Eintragsverweis " + std::to_string(o));
-        seen[o] = true;
-        offs[i] = o;
-        const std::uint32_t child = decodeFixed32(d + o);
+        const std::uint32_t child = decodeFixed32(d + offs[i]);
         if (child != 0) {
             if (child < kPage || child % kPage != 0)
                 damaged("Seitenverweis " + std::to_string(child));
