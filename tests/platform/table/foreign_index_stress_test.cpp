@@ -13,7 +13,6 @@
 // Runs a few seconds; VOK_STRESS_SECONDS makes it longer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +31,15 @@
 #include "platform/file/coding.h"
 #include "platform/table/dbf_testutil.h"
 #include "platform/table/fixtures/ntx_fixture.h"
+#include "platform/table/stress_support.h"
 #include "platform/table/workarea.h"
 #include "support/xbase_perl.h"
 
 namespace plat::table {
 namespace {
 
+using testing::child;
+using testing::fail;
 using testing::TempDir;
 
 constexpr int kReaders = 2;
@@ -217,25 +219,6 @@ struct Shared {
     char message[512];
 };
 
-void fail(Shared& s, const std::string& text) {
-    if (s.failed.exchange(1) == 0) std::snprintf(s.message, sizeof s.message, "%s", text.c_str());
-    s.stop = true;
-}
-
-template <class F>
-[[noreturn]] void child(Shared& s, const char* who, F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        fail(s, std::string(who) + ": " + e.what());
-        _exit(5);
-    } catch (...) {
-        fail(s, std::string(who) + ": unbekannte Ausnahme");
-        _exit(5);
-    }
-    _exit(0);
-}
-
 void writer(Shared& s, const std::filesystem::path& dir) {
     const int fd = ::open((dir / "T.DBF").c_str(), O_RDWR);
     if (fd < 0) throw std::runtime_error("Tabelle nicht zu öffnen");
@@ -302,10 +285,8 @@ TEST(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
     opt.keyExpr = "K";
     ntxfix::writeNtx((dir / "T.NTX").string(), opt, entries);
 
-    auto* s = static_cast<Shared*>(
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(s, MAP_FAILED);
-    new (s) Shared{};
+    Shared* s = testing::mapShared<Shared>();
+    ASSERT_NE(s, nullptr);
     s->committed = kInitial;
 
     double seconds = 2;
@@ -359,7 +340,7 @@ TEST(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
     const auto idx =
         testsupport::xbaseLines(testsupport::xbaseDump(dir / "T.DBF", dir / "T.NTX"), "IDX");
     EXPECT_EQ(idx.size(), total);
-    ::munmap(s, sizeof(Shared));
+    testing::unmapShared(s);
 }
 
 }  // namespace
