@@ -1,8 +1,8 @@
 // Readers walk and seek a shared table through its NTX index while a writer that is not this
 // engine appends records and inserts their keys into the index file in place: pages written
-// where they stand, a split into a new page at the end of the file, the header (root, version
-// + 1) after the pages. It turns the version once per change, after it, as xBase programs do,
-// not odd before and even after as our own writers do.
+// where they stand, a split into a new page at the end of the file, the header's root after the
+// pages. It turns the version once per change, after the pages or before them, as xBase
+// programs do, not odd before and even after as our own writers do.
 //
 // A reader without locks cannot tell such a writer's half-done change from a finished one: a
 // split moves half a page's keys into a new page before the parent points there, so an entry can
@@ -87,7 +87,9 @@ std::string tableImage(std::uint32_t count) {
 // An NTX inserter from the published layout (see the file comment for its order of writes).
 class ForeignNtx {
   public:
-    explicit ForeignNtx(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDWR)) {
+    // `versionFirst`: the header's version turns before the pages are written, not after.
+    ForeignNtx(const std::filesystem::path& path, bool versionFirst)
+        : fd_(::open(path.c_str(), O_RDWR)), versionFirst_(versionFirst) {
         unsigned char h[24] = {};
         if (fd_ < 0 || ::pread(fd_, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
             throw std::runtime_error("Index nicht lesbar");
@@ -103,14 +105,19 @@ class ForeignNtx {
     ForeignNtx& operator=(const ForeignNtx&) = delete;
 
     void insert(const std::string& key, std::uint32_t recno) {
+        unsigned char h[6];
+        if (versionFirst_) {
+            file::encodeFixed16(h, ++version_);
+            put(h, 2, 2);
+        }
         if (auto up = insertAt(root_, {0, recno, key})) {
             const std::uint32_t root = end_;
             end_ += kPage;
             write(root, {{*up}, root_});
             root_ = root;
         }
-        unsigned char h[6];
-        file::encodeFixed16(h, ++version_);
+        if (!versionFirst_) ++version_;
+        file::encodeFixed16(h, version_);
         file::encodeFixed32(h + 2, root_);
         put(h, sizeof h, 2);
     }
@@ -200,6 +207,7 @@ class ForeignNtx {
     }
 
     int fd_;
+    bool versionFirst_;
     std::uint16_t version_ = 0;
     std::uint32_t root_ = 0;
     std::size_t itemSize_ = 0;
@@ -219,10 +227,10 @@ struct Shared {
     char message[512];
 };
 
-void writer(Shared& s, const std::filesystem::path& dir) {
+void writer(Shared& s, const std::filesystem::path& dir, bool versionFirst) {
     const int fd = ::open((dir / "T.DBF").c_str(), O_RDWR);
     if (fd < 0) throw std::runtime_error("Tabelle nicht zu öffnen");
-    ForeignNtx index(dir / "T.NTX");
+    ForeignNtx index(dir / "T.NTX", versionFirst);
     std::uint32_t n = kInitial;
     while (!s.stop) {
         for (int k = 0; k < 1 && !s.stop; ++k) {
@@ -276,7 +284,10 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
     ws.closeAll();
 }
 
-TEST(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
+// The parameter: the writer turns the version before its pages instead of after them.
+class ForeignIndexWriter : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
     TempDir dir;
     testsupport::writeFile(dir / "T.DBF", tableImage(kInitial));
     std::vector<ntxfix::Entry> entries;
@@ -293,7 +304,7 @@ TEST(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
     if (const char* e = std::getenv("VOK_STRESS_SECONDS")) seconds = std::atof(e);
     std::vector<pid_t> children;
     const pid_t w = ::fork();
-    if (w == 0) child(*s, "Schreiber", [&] { writer(*s, dir.path()); });
+    if (w == 0) child(*s, "Schreiber", [&] { writer(*s, dir.path(), GetParam()); });
     children.push_back(w);
     for (int r = 0; r < kReaders; ++r) {
         const pid_t pid = ::fork();
@@ -342,6 +353,12 @@ TEST(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
     EXPECT_EQ(idx.size(), total);
     testing::unmapShared(s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, ForeignIndexWriter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "VersionBeforePages"
+                                                           : "VersionAfterPages");
+                         });
 
 }  // namespace
 }  // namespace plat::table
