@@ -261,10 +261,16 @@ void FILEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     int n = 0;
     for (const RegistryColumn& c : registryColumns()) {
         const int field = ++n;
-        fBrowse->addColumn(c.heading, c.width, [field]() -> plat::Value {
-            return registryOpen() ? tbl::workspace().find(kRegistryAlias)->fieldGet(field)
-                                  : plat::Value();
-        });
+        fBrowse->addColumn(
+            c.heading, c.width,
+            [field]() -> plat::Value {
+                return registryOpen() ? tbl::workspace().find(kRegistryAlias)->fieldGet(field)
+                                      : plat::Value();
+            },
+            // Without the field's padding, which would end every cell in an ellipsis.
+            [](const plat::Value& v) {
+                return v.isText() ? plat::oemToUtf8(plat::RTRIM(v.text())) : std::string();
+            });
     }
     fBrowse->setColPos(1);
     fBrowse->refreshAll();

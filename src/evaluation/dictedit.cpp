@@ -35,13 +35,18 @@ bool privateFlag(const char* name) {
 
 plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
 
-// The cell text of a ZEMART field, as wide as the field holds it.
-std::function<std::string(const plat::Value&)> fieldFormat(const std::string& name) {
+tbl::FieldSpec zemartField(const std::string& name) {
     tbl::FieldSpec spec;
     for (const auto& f : zemartStructure())
         if (f.name == name) spec = f;
+    return spec;
+}
+
+// The cell text of a ZEMART field: numbers with the field's decimals (right-aligned in their
+// column, so blanks in front would only shift them), texts without their padding.
+std::function<std::string(const plat::Value&)> fieldFormat(const tbl::FieldSpec& spec) {
     return [spec](const plat::Value& v) -> std::string {
-        if (v.isNumber()) return plat::STR(v.number(), spec.width, spec.dec);
+        if (v.isNumber()) return plat::LTRIM(plat::STR(v.number(), spec.width, spec.dec));
         if (v.isDate()) return plat::DTOC(v.date());
         if (v.isText()) return plat::oemToUtf8(plat::RTRIM(v.text()));
         return {};
@@ -156,18 +161,9 @@ DICTEDIT& DICTEDIT::CREATE() {
 void DICTEDIT::windowLoop() {
     int nEvent = 0;
     while (nEvent != plat::EVT_CLOSE) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        nEvent = plat::APPEVENT(mp1, mp2, target);
-        try {
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-        } catch (const plat::RuntimeError&) {
-            // Reported by the error box, which let the failed operation go.
-        }
-        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                            ? static_cast<int>(mp1.number())
-                            : nEvent;
-        if (key == plat::KEY_ESC) {
+        const plat::LoopStep step = plat::dispatchNextEvent();
+        nEvent = step.nEvent;
+        if (step.key == plat::KEY_ESC) {
             DELKEY();
             break;
         }
@@ -205,12 +201,16 @@ void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) 
                          Col{"Artikel-Bezeichnung", 242, "ARTBE"}, Col{"Menge Vk.", 70, "ANZAL"},
                          Col{"letzter Vk.", 70, "DATUM"}, Col{"Umsatz", 100, "PREIS"}}) {
         const std::string field = c.field;
-        rbrowse->addColumn(
-            c.heading, c.width,
-            [field]() -> plat::Value {
-                return artOpen() ? tbl::FIELDGET("ART", field) : plat::Value();
-            },
-            fieldFormat(field));
+        const tbl::FieldSpec spec = zemartField(field);
+        plat::Browse::Column column;
+        column.heading = c.heading;
+        column.width = c.width;
+        column.data = [field]() -> plat::Value {
+            return artOpen() ? tbl::FIELDGET("ART", field) : plat::Value();
+        };
+        column.format = fieldFormat(spec);
+        column.rightAligned = spec.type == 'N';
+        rbrowse->addColumn(std::move(column));
     }
     rbrowse->refreshAll();
 }
@@ -277,8 +277,8 @@ void DICTEDIT::DELREC() {
 void DICTEDIT::QZCLOSE() {
     if (plat::Window::alive(oFocus) && oFocus->widget()) plat::SETAPPFOCUS(oFocus);
     retry = false;
-    // No Esc is posted for a loop further out: the window's own loop ends on this key already, and a
-    // stray Esc would also close the branch registry that started a branch's evaluation.
+    // No Esc is posted for a loop further out: the window's own loop ends on this key already, and
+    // a stray Esc would also close the branch registry that started a branch's evaluation.
 }
 
 }  // namespace vok

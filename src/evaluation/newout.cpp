@@ -275,16 +275,9 @@ void DICTEDIT::NEWOUT() {
         ARTEDIT(plat::KEY_GOTO, 1);
         int nEvent = 0;
         while (nEvent != plat::EVT_CLOSE && dialogOpen) {
-            plat::Value mp1, mp2;
-            plat::Window* target = nullptr;
-            nEvent = plat::APPEVENT(mp1, mp2, target);
-            try {
-                if (target) target->handleEvent(nEvent, mp1, mp2);
-            } catch (const plat::RuntimeError&) {
-            }
-            const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                                ? static_cast<int>(mp1.number())
-                                : nEvent;
+            const plat::LoopStep step = plat::dispatchNextEvent();
+            nEvent = step.nEvent;
+            const int key = step.key;
             if (key == plat::KEY_ESC) {
                 dialogOpen = false;
                 break;

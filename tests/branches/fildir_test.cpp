@@ -251,7 +251,7 @@ TEST_F(FolderPicker, AvailableDrives) {
 
     // The runtime's error handler is the same afterwards.
     int calls = 0;
-    auto old = plat::setErrorHandler([&calls](const plat::ErrorInfo&) {
+    plat::ScopedErrorHandler counting([&calls](const plat::ErrorInfo&) {
         ++calls;
         return plat::ErrorAction::Ignore;
     });
@@ -260,7 +260,6 @@ TEST_F(FolderPicker, AvailableDrives) {
     info.canIgnore = true;
     plat::raiseError(info);
     EXPECT_EQ(calls, 1);
-    plat::setErrorHandler(old);
 }
 
 }  // namespace

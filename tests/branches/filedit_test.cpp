@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "branches/filrules.h"
+#include "data/dialog_support.h"
+#include "demo/backoffice.h"
+#include "evaluation/dictedit.h"
+#include "evaluation/evaltexts.h"
 #include "export/artoutput.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
@@ -355,6 +359,105 @@ TEST_F(BranchRegistry, DamagedTableIsNamedAndTheProgramGoesOn) {
     EXPECT_EQ(plat::messageBoxCount(), before + 1);
     EXPECT_NE(plat::lastMessageBox().text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos);
     EXPECT_EQ(registry(), nullptr);
+}
+
+// Held by another program, the registry does not open: the user is told why, nothing hangs,
+// and the next try after that program let go opens it.
+TEST_F(BranchRegistry, HeldByAnotherProgramIsReportedAndOpensAfterwards) {
+    five();
+    {
+        testsupport::TableHolder holder(HOLDTABLE_PROGRAM, file_);
+        const int before = plat::messageBoxCount();
+        plat::setNextAnswer(plat::MBID_OK);
+        vok::FILPFAD();
+        EXPECT_EQ(plat::messageBoxCount(), before + 1);
+        const std::string text = plat::lastMessageBox().text;
+        EXPECT_NE(text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos) << text;
+        EXPECT_NE(text.find("anderen Programm"), std::string::npos) << text;
+        EXPECT_EQ(registry(), nullptr);
+        tbl::DBSELECTAREA(vok::branches::kRegistryArea);
+        EXPECT_FALSE(tbl::USED());
+    }
+    std::string line;
+    run({[&] {
+        line = recordLine();
+        key(Qt::Key_Escape);
+    }});
+    EXPECT_EQ(line, "Satz    1    Feld:  Filialnummer:");
+}
+
+// F2 on a branch runs the real evaluation of that branch's back office; the export written at
+// the end of the run carries the branch's ZEM number and name, under the branch's file name.
+TEST_F(BranchRegistry, BranchEvaluationWritesTheExportOfThatBranch) {
+    const vok::Period month = vok::previousMonth(plat::today());
+    demo::Options options;
+    options.lines = 300;
+    options.untilYear = month.from.year();
+    options.untilMonth = month.from.month();
+    options.months = 1;
+    demo::writeBackOffice(cwd_.path("c/filiale2"), options);
+    cwd_.mkdirs("c/export");
+    vok::settings::set(vok::settings::Text::ExportFolder, "C:\\EXPORT");
+    vok::settings::set(vok::settings::Text::BranchNumber, "999");
+    vok::settings::set(vok::settings::Text::BranchName, "Zentrale laut Einst.");
+    make({{"1", "Zentrale", "100", "C:\\VOKDATEN", "ZENTRAL.TXT"},
+          {"2", "Filiale Zwei", "200", "C:\\FILIALE2", "FIL2.TXT"}});
+    vok::FILEDIT::evaluate = &vok::AUSWERTUNG;
+
+    const QString window = QString::fromUtf8(" Auswertung  für ZEM:   C:\\FILIALE2\\");
+    const QString dialog = QString::fromUtf8("Auswertung neu C:\\FILIALE2\\");
+    auto keyIn = [](const QString& title, Qt::Key k) {
+        QTest::keyClick(testsupport::shownWindow(title)->windowHandle(), k);
+    };
+    auto waitingIn = [](const QString& title, std::function<void()> fn) {
+        whenWaiting([title] { return testsupport::shownWindow(title) != nullptr; }, fn);
+    };
+    std::string phase;
+    run({[] { key(Qt::Key_Down); },
+         [&] {
+             waitingIn(window, [&] {
+                 keyIn(window, Qt::Key_F2);
+                 waitingIn(dialog, [&] {
+                     keyIn(dialog, Qt::Key_F2);
+                     // The run, then the export, then the dialog waits again.
+                     testsupport::whenTrue(
+                         [&] {
+                             for (QLabel* l :
+                                  testsupport::shownWindow(dialog)->findChildren<QLabel*>())
+                                 if (l->text() == QString::fromUtf8(vok::kRunCompleted))
+                                     return plat::appEventWaiting();
+                             return false;
+                         },
+                         [&] {
+                             phase = vok::kRunCompleted;
+                             keyIn(dialog, Qt::Key_Escape);
+                             waitingIn(window, [&] { keyIn(window, Qt::Key_Escape); });
+                         });
+                 });
+             });
+             key(Qt::Key_F2);
+         },
+         [] { key(Qt::Key_Escape); }});
+    ASSERT_EQ(phase, vok::kRunCompleted);
+
+    const std::string exported = cwd_.read("c/export/FIL2.TXT");
+    ASSERT_FALSE(exported.empty());
+    EXPECT_FALSE(std::filesystem::exists(cwd_.path("c/export/VOK2ZEM.TXT")));
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < exported.size();) {
+        const std::size_t end = exported.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        lines.push_back(exported.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(0, 52), "ZEM2VOK  Auswertung vom  " + plat::DTOC(month.from) +
+                                          "  bis  " + plat::DTOC(month.to));
+    EXPECT_EQ(lines[1], "");
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), 289u);
+        EXPECT_EQ(lines[i].substr(20, 23), "200Filiale Zwei        ") << i;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/error/errorbox.h"
@@ -207,11 +208,11 @@ class CupsPrint : public testsupport::PrintFixture {
         }
         ASSERT_EQ(Scheduler::admin("lpadmin -d Buero"), "");
         cups_.clearJobs();
-        plat::installErrorBox();
+        errorBox_.emplace(plat::errorBox);
     }
-    void TearDown() override { plat::setErrorHandler({}); }
 
     Scheduler& cups_ = shared();
+    std::optional<plat::ScopedErrorHandler> errorBox_;
 };
 
 TEST_F(CupsPrint, PrintsThroughTheRealDialogIntoTheChosenQueue) {

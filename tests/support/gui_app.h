@@ -30,16 +30,17 @@
 namespace testsupport {
 
 // Every text control that shows or paints in a GUI test must show its whole text: a cut caption
-// fails the test that showed it.
+// fails the test that showed it, and so does a browse heading or cell that the column fit cut
+// (their paint events go to the views' viewports, which plat::cutText knows).
 class CutTextCheck : public QObject {
   public:
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if ((ev->type() != QEvent::Show && ev->type() != QEvent::Paint) || !obj->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(obj);
-        if (!w->isVisible() || plat::textFits(w)) return false;
-        const QString text = textOf(w);
-        if (!reported_.insert({w, text}).second) return false;
+        if (!w->isVisible()) return false;
+        const QString text = plat::cutText(w);
+        if (text.isEmpty() || !reported_.insert({w->window(), text}).second) return false;
         ADD_FAILURE() << "text cut in \"" << w->window()->windowTitle().toStdString() << "\": \""
                       << text.toStdString() << "\" (" << w->metaObject()->className() << " "
                       << w->width() << "x" << w->height() << ")";
@@ -47,12 +48,6 @@ class CutTextCheck : public QObject {
     }
 
   private:
-    static QString textOf(const QWidget* w) {
-        if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
-        if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
-        if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
-        return {};
-    }
     std::set<std::pair<const QWidget*, QString>> reported_;
 };
 

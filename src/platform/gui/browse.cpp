@@ -1,15 +1,18 @@
 #include "platform/gui/browse.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/codepage/codepage.h"
 #include "platform/gui/events.h"
@@ -32,6 +35,12 @@ enum Invoke : int {
     kDblClick = 7,
 };
 constexpr int kCellStride = 4096;
+
+// The width a text takes as Qt lays it out: fractional, so rounded up (Qt elides a text that
+// passes its room by a fraction of a pixel).
+int textWidth(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 
 // Cells never show Qt's focus frame: the cursor is the highlighted row.
 class NoFocusDelegate : public QStyledItemDelegate {
@@ -136,9 +145,48 @@ class Browse::View : public QTableView {
         POSTAPPEVENT(EVT_INVOKE, kResized, {}, owner_);
     }
 
+  public:
+    // The first heading or cell text that the view cuts, or empty. A cell counts only when it
+    // would show whole at its column's given width: then the fit cut it, not the data's length.
+    QString cutText() const {
+        const QHeaderView* h = horizontalHeader();
+        const auto& headings = owner_->model_->headings;
+        for (int c = 0; c < static_cast<int>(headings.size()); ++c) {
+            QStyleOptionHeader opt;
+            opt.initFrom(h);
+            opt.rect = QRect(0, 0, h->sectionSize(c), h->height());
+            opt.text = headings[static_cast<std::size_t>(c)];
+            const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+            if (textWidth(h->font(), opt.text) > label.width()) return opt.text;
+        }
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const auto& rows = owner_->model_->rows;
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            for (int c = 0; c < static_cast<int>(row.size()) && c < owner_->colCount(); ++c) {
+                const QString& text = row[static_cast<std::size_t>(c)];
+                const int room = visualRect(model()->index(r, c)).width() - 2 * margin;
+                const int given = owner_->columns_[static_cast<std::size_t>(c)].width;
+                if (textWidth(font(), text) > room && owner_->cellNeed(text) <= given) return text;
+            }
+        }
+        return {};
+    }
+
   private:
     Browse* owner_;
 };
+
+namespace gui {
+
+QString browseCutText(const QWidget* w) {
+    // The view, its header, or the viewport of either.
+    for (int up = 0; w && up < 3; ++up, w = w->parentWidget())
+        if (auto* view = dynamic_cast<const Browse::View*>(w)) return view->cutText();
+    return {};
+}
+
+}  // namespace gui
 
 Browse::Browse(Window* parent, Pos pos, Size size, PresParam pp, bool visible)
     : Window(parent, pos, size, std::move(pp), visible), model_(std::make_unique<Model>()) {
@@ -229,30 +277,121 @@ void Browse::applyGeometry() {
     updateCapacity();
 }
 
-std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
-                                 int minWidth) {
-    long long total = 0;
-    for (int w : widths) total += w;
-    if (hScroll || room <= 0 || total <= room) return widths;
+namespace {
+
+// Widens each column from its floor towards its top by a share of `extra`, in proportion to
+// what it lacks (extra at most the sum of those). Rounded running sums: the shares add up to
+// extra exactly and none passes its column's part, so no column passes its top.
+std::vector<int> spreadAboveFloors(const std::vector<int>& tops, const std::vector<int>& floors,
+                                   long long extra) {
+    auto part = [&](std::size_t i) { return std::max(0LL, 0LL + tops[i] - floors[i]); };
+    long long parts = 0;
+    for (std::size_t i = 0; i < tops.size(); ++i) parts += part(i);
     std::vector<int> out;
+    long long upTo = 0;
     long long given = 0;
-    long long shown = 0;
-    for (int w : widths) {
-        // Rounded running sums: the parts add up to the room exactly.
-        given += w;
-        const long long upTo = (given * room + total / 2) / total;
-        out.push_back(std::max(minWidth, static_cast<int>(upTo - shown)));
-        shown += out.back();
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        upTo += part(i);
+        const long long share = parts > 0 ? (upTo * extra + parts / 2) / parts - given : 0;
+        out.push_back(floors[i] + static_cast<int>(share));
+        given += share;
     }
     return out;
 }
 
+long long sum(const std::vector<int>& v) {
+    long long s = 0;
+    for (int x : v) s += x;
+    return s;
+}
+
+}  // namespace
+
+std::vector<int> fitColumnWidths(const std::vector<ColumnFit>& columns, int room, bool hScroll,
+                                 int minWidth) {
+    std::vector<int> widths, wants, headings;
+    bool known = false;
+    for (const ColumnFit& c : columns) {
+        widths.push_back(c.width);
+        const int least = std::min(minWidth, c.width);
+        headings.push_back(std::max(c.heading, least));
+        wants.push_back(std::max({c.heading, c.content, least}));
+        known = known || c.heading > 0 || c.content > 0;
+    }
+    if (hScroll || room <= 0 || (!known && sum(widths) <= room)) return widths;
+    if (known && sum(wants) <= room) {
+        // Everything shows whole; what room is left goes back towards the given widths.
+        long long lacking = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            lacking += std::max(0, widths[i] - wants[i]);
+        return spreadAboveFloors(widths, wants, std::min(room - sum(wants), lacking));
+    }
+    if (known && sum(headings) <= room) {
+        // The widest contents are cut to one width, as far as the room asks; the narrower
+        // ones (dates, numbers, codes) keep all they show.
+        auto capped = [&](int cap) {
+            std::vector<int> out;
+            for (std::size_t i = 0; i < wants.size(); ++i)
+                out.push_back(std::max(headings[i], std::min(wants[i], cap)));
+            return out;
+        };
+        int lo = 0;
+        int hi = *std::max_element(wants.begin(), wants.end());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (sum(capped(mid)) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const std::vector<int> floors = capped(lo);
+        return spreadAboveFloors(wants, floors, room - sum(floors));
+    }
+    std::vector<int> out = spreadAboveFloors(widths, std::vector<int>(widths.size(), 0), room);
+    for (int& w : out) w = std::max(minWidth, w);
+    return out;
+}
+
+int Browse::headingNeed(int col) const {
+    // The header draws its label inside a margin on both sides.
+    const QHeaderView* h = view_->horizontalHeader();
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const auto& heading = columns_[static_cast<std::size_t>(col)].heading;
+    return textWidth(h->font(), QString::fromStdString(heading)) + 2 * margin;
+}
+
+int Browse::cellNeed(const QString& text) const {
+    // The item view draws a cell's text inside a margin on both sides, left of the grid line.
+    const int margin =
+        view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    return textWidth(view_->font(), text) + 2 * margin + (view_->showGrid() ? 1 : 0);
+}
+
+void Browse::noteContentNeeds() {
+    contentNeed_.resize(columns_.size(), 0);
+    bool grew = false;
+    for (const auto& row : model_->rows) {
+        for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) {
+            const int need = cellNeed(row[c]);
+            if (need > contentNeed_[c]) {
+                contentNeed_[c] = need;
+                grew = true;
+            }
+        }
+    }
+    if (grew) applyColumnWidths();
+}
+
 void Browse::applyColumnWidths() {
     if (!view_) return;
-    std::vector<int> widths;
-    for (const Column& c : columns_) widths.push_back(c.width);
+    contentNeed_.resize(columns_.size(), 0);
+    std::vector<ColumnFit> fits;
+    for (int i = 0; i < colCount(); ++i) {
+        const auto c = static_cast<std::size_t>(i);
+        fits.push_back({columns_[c].width, headingNeed(i), contentNeed_[c]});
+    }
     const int room = view_->width() - 2 * view_->frameWidth();
-    const std::vector<int> shown = fitColumnWidths(widths, room, hScroll);
+    const std::vector<int> shown = fitColumnWidths(fits, room, hScroll);
     for (int i = 0; i < colCount(); ++i) view_->setColumnWidth(i, shown[static_cast<size_t>(i)]);
 }
 
@@ -394,6 +533,7 @@ void Browse::refreshAll() {
         model_->rows.push_back(std::move(q));
     }
     model_->endReset();
+    noteContentNeeds();
     updateCursor();
     updateScrollBar();
     if (stableBlock) stableBlock();
@@ -410,6 +550,7 @@ void Browse::refreshCurrent() {
     std::vector<QString> q;
     for (auto& s : readRow()) q.push_back(QString::fromStdString(s));
     model_->rows[r] = std::move(q);
+    noteContentNeeds();
     emit model_->dataChanged(model_->index(rowPos_, 0),
                              model_->index(rowPos_, std::max(0, colCount() - 1)));
 }

@@ -41,6 +41,7 @@
 #include "platform/gui/window.h"
 
 class QScrollBar;
+class QString;
 
 namespace plat {
 
@@ -49,10 +50,25 @@ inline constexpr int BROWSE_CURSOR_NONE = 1;  // no cursor shown
 inline constexpr int BROWSE_CURSOR_CELL = 2;  // the current cell highlighted; Left/Right move it
 inline constexpr int BROWSE_CURSOR_ROW = 3;   // the whole current row highlighted
 
-// Column widths shown in room pixels. Without a horizontal scroll bar every column must show:
-// when the widths add up to more than the room, each shrinks in proportion (never below
-// minWidth) and the sum is the room exactly. Otherwise (or with hScroll) they stay as given.
-std::vector<int> fitColumnWidths(const std::vector<int>& widths, int room, bool hScroll,
+// A column as the fit sees it: its given width and the widths below which its heading and its
+// widest content read so far are cut (0: not known).
+struct ColumnFit {
+    int width = 0;
+    int heading = 0;
+    int content = 0;
+};
+// Column widths shown in room pixels, adding up to at most the room. Without a horizontal
+// scroll bar every column must show. With nothing known of headings and contents the widths stay
+// as given when they fit and shrink in proportion when they do not. Otherwise:
+//  - when the room holds every heading and content whole, each column gets that, and what room
+//    is left goes back towards the given widths, in proportion to what each lacks of its own (so
+//    a date column with no width to spare keeps it, and a text longer than its given width
+//    borrows what the others do not need);
+//  - else, while the headings fit, the widest contents are cut to one common width, just as far
+//    as the room asks, and the narrower ones (dates, numbers, codes) keep all they show;
+//  - else every column shrinks in proportion.
+// Never below minWidth. With hScroll the widths stay as given.
+std::vector<int> fitColumnWidths(const std::vector<ColumnFit>& columns, int room, bool hScroll,
                                  int minWidth = 16);
 
 class Browse : public Window {
@@ -146,6 +162,9 @@ class Browse : public Window {
     void updateCapacity();
     void applyColumnWidths();
     void updateScrollBar();
+    int headingNeed(int col) const;  // 0-based
+    int cellNeed(const QString& text) const;
+    void noteContentNeeds();
     void moveToRow(int row);           // a click on a visible row (0-based)
     void clickCell(int row, int col);  // 0-based
     void scrollAction(int action, int value);
@@ -159,6 +178,9 @@ class Browse : public Window {
     int colPos_ = 0;
     int rowPos_ = 0;  // 0-based cursor row
     int capacity_ = 1;
+    // Per column the width its widest cell read so far needs: the fit keeps that much where
+    // the room allows. It only grows, so the columns settle after the first rows.
+    std::vector<int> contentNeed_;
 };
 
 }  // namespace plat

@@ -18,6 +18,7 @@
 
 class QFont;
 class QImage;
+class QString;
 class QWidget;
 
 namespace plat {
@@ -35,8 +36,11 @@ namespace plat {
 inline constexpr int kFitMinStretch = 80;
 inline constexpr int kFitMinPixels = 9;
 // True when the text of a static, button, check box or group box widget shows whole in its
-// contents rectangle in its own font (other widgets: true).
+// contents rectangle in its own font, and every heading and cell of a browse (its view, header or
+// their viewports) that would show whole at its column's given width does (other widgets: true).
 bool textFits(const QWidget* w);
+// The first text of w that is cut, empty when textFits(w).
+QString cutText(const QWidget* w);
 // Applies the rule to a created widget; own is the font the program set, nullptr the parent's.
 void fitText(QWidget* w, const QFont* own);
 

@@ -42,6 +42,16 @@ bool guiReady();
 // otherwise waits at most that many hundredths and returns EVT_NONE (0) when nothing came.
 int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout = 0);
 
+// One step of a dialog loop: fetches the next event (no time-out) and hands it to its target's
+// handleEvent. A RuntimeError of that handling has been reported by the error box, which let the
+// failed operation go: the step drops it. key is the first parameter of a keyboard event, else
+// the event number (so an event numbered 27 counts as Esc).
+struct LoopStep {
+    int nEvent = EVT_NONE;
+    int key = 0;
+};
+LoopStep dispatchNextEvent();
+
 // Appends an event. Thread-safe: from another thread it is queued to the GUI thread and wakes a
 // waiting APPEVENT. A target that is destroyed before the event is fetched drops the event.
 void POSTAPPEVENT(int nEvent, const Value& mp1 = {}, const Value& mp2 = {},

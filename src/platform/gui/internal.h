@@ -28,6 +28,10 @@ Qt::WindowFlags frameFlags(const W& w) {
     return flags;
 }
 
+// The first heading or cell text that a browse cuts; w is the browse's view, its header or the
+// viewport of either. Empty when all shows whole or w is no part of a browse.
+QString browseCutText(const QWidget* w);
+
 // A caption with "~" before its mnemonic letter as Qt writes it ("&").
 QString mnemonicText(const std::string& caption);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/internal.h"
 
 namespace plat {
 namespace {
@@ -83,14 +84,17 @@ Qt::Alignment horizontalAlign(const QWidget* w) {
 
 }  // namespace
 
-bool textFits(const QWidget* w) {
-    if (!w) return true;
-    if (auto* l = qobject_cast<const QLabel*>(w)) return labelFits(l);
-    if (auto* b = qobject_cast<const QPushButton*>(w)) return buttonFits(b);
-    if (auto* c = qobject_cast<const QCheckBox*>(w)) return checkBoxFits(c);
-    if (auto* g = qobject_cast<const QGroupBox*>(w)) return groupBoxFits(g);
-    return true;
+QString cutText(const QWidget* w) {
+    if (!w) return {};
+    if (auto* l = qobject_cast<const QLabel*>(w)) return labelFits(l) ? QString() : l->text();
+    if (auto* b = qobject_cast<const QPushButton*>(w)) return buttonFits(b) ? QString() : b->text();
+    if (auto* c = qobject_cast<const QCheckBox*>(w)) return checkBoxFits(c) ? QString() : c->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return groupBoxFits(g) ? QString() : g->title();
+    return gui::browseCutText(w);
 }
+
+bool textFits(const QWidget* w) { return cutText(w).isEmpty(); }
 
 void fitText(QWidget* w, const QFont* own) {
     if (!w) return;

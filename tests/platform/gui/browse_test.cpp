@@ -8,7 +8,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/value/runtime.h"
 #include "support/gui_app.h"
 
 namespace {
@@ -32,13 +34,7 @@ struct FakeTable {
         return moved;
     }
     void attach(plat::Browse* b) {
-        b->skipBlock = [this](std::int64_t k) { return skipper(k); };
-        b->goTopBlock = [this] { pos = 1; };
-        b->goBottomBlock = [this] { pos = std::max<std::int64_t>(n, 1); };
-        b->posBlock = [this] { return static_cast<double>(pos); };
-        b->phyPosBlock = [this] { return static_cast<double>(pos); };
-        b->firstPosBlock = [] { return 1.0; };
-        b->lastPosBlock = [this] { return static_cast<double>(n); };
+        attachMoves(b);
         b->addColumn("Nr.", 60, [this] {
             ++reads;
             return Value(static_cast<double>(pos));
@@ -47,6 +43,15 @@ struct FakeTable {
             ++reads;
             return Value("Satz " + std::to_string(pos));
         });
+    }
+    void attachMoves(plat::Browse* b) {
+        b->skipBlock = [this](std::int64_t k) { return skipper(k); };
+        b->goTopBlock = [this] { pos = 1; };
+        b->goBottomBlock = [this] { pos = std::max<std::int64_t>(n, 1); };
+        b->posBlock = [this] { return static_cast<double>(pos); };
+        b->phyPosBlock = [this] { return static_cast<double>(pos); };
+        b->firstPosBlock = [] { return 1.0; };
+        b->lastPosBlock = [this] { return static_cast<double>(n); };
     }
 };
 
@@ -67,6 +72,13 @@ class BrowseTest : public ::testing::Test {
     void TearDown() override {
         dlg.reset();
         pump();
+    }
+    // A shown dialog of that size in place of the fixture's (and its browse).
+    void newDialog(Size size) {
+        dlg.reset();
+        dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, size);
+        dlg->create();
+        dlg->show();
     }
     static void pump() {
         Value mp1, mp2;
@@ -194,7 +206,7 @@ TEST_F(BrowseTest, AClickMovesTheTableToItsRow) {
 
 namespace {
 
-TEST(FitColumnWidths, ShrinksInProportionOnlyWithoutRoomOrScrollBar) {
+TEST(FitColumnWidths, EveryColumnShowsWholeWhereTheRoomAllows) {
     const std::vector<int> evaluation{108, 108, 242, 70, 70, 100};
     struct Case {
         const char* name;
@@ -202,8 +214,11 @@ TEST(FitColumnWidths, ShrinksInProportionOnlyWithoutRoomOrScrollBar) {
         int room;
         bool hScroll;
         std::vector<int> expected;
+        std::vector<int> headings = {};
+        std::vector<int> contents = {};
     };
     const Case cases[] = {
+        // Nothing known of headings and contents.
         {"fits as given", {60, 100}, 300, false, {60, 100}},
         {"exactly the room", {100, 200}, 300, false, {100, 200}},
         {"too wide, halved", {100, 200}, 150, false, {50, 100}},
@@ -211,18 +226,32 @@ TEST(FitColumnWidths, ShrinksInProportionOnlyWithoutRoomOrScrollBar) {
         {"no room known yet", {100, 200}, 0, false, {100, 200}},
         {"the evaluation window", evaluation, 610, false, {94, 95, 211, 61, 62, 87}},
         {"never below the minimum", {1000, 4}, 500, false, {498, 16}},
+        // Known: what shows whole is kept first.
+        {"need kept", {100, 50, 100}, 200, false, {75, 50, 75}, {}, {50, 50, 50}},
+        {"long text borrows", {100, 50, 100}, 250, false, {84, 80, 86}, {}, {30, 80, 40}},
+        {"spare room first", {100, 50}, 300, false, {100, 80}, {}, {0, 80}},
+        {"long text cut first", {100, 50}, 150, false, {90, 60}, {}, {120, 60}},
+        {"widest cut to one",
+         {100, 70, 100},
+         215,
+         false,
+         {77, 60, 78},
+         {40, 50, 60},
+         {90, 60, 150}},
+        {"narrow kept", {100, 50, 100}, 200, false, {75, 50, 75}, {40, 30, 40}, {90, 50, 90}},
+        {"headings cut", {100, 50, 100}, 150, false, {60, 30, 60}, {80, 50, 80}, {90, 50, 90}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plat::fitColumnWidths(c.widths, c.room, c.hScroll), c.expected) << c.name;
+        std::vector<plat::ColumnFit> columns;
+        for (std::size_t i = 0; i < c.widths.size(); ++i)
+            columns.push_back({c.widths[i], i < c.headings.size() ? c.headings[i] : 0,
+                               i < c.contents.size() ? c.contents[i] : 0});
+        EXPECT_EQ(plat::fitColumnWidths(columns, c.room, c.hScroll), c.expected) << c.name;
     }
 }
 
 TEST_F(BrowseTest, EveryColumnShowsWithoutAHorizontalScrollBar) {
-    dlg.reset();
-    dlg =
-        std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, Pos{100, 100}, Size{700, 300});
-    dlg->create();
-    dlg->show();
+    newDialog(Size{700, 300});
     browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{614, 200});
     for (int w : {108, 108, 242, 70, 70, 100})
         browse->addColumn("Umsatz", w, [] { return Value(1.0); });
@@ -237,6 +266,49 @@ TEST_F(BrowseTest, EveryColumnShowsWithoutAHorizontalScrollBar) {
     browse->setSize({400, 200});
     EXPECT_LE(view->columnViewportPosition(last) + view->columnWidth(last),
               view->viewport()->width());
+}
+
+// The evaluation window's six columns in its 614 pixels, less room than they add up to: the fit
+// takes the missing width from the columns with width to spare, so the date, the numbers and
+// every heading show whole. Where even the needs pass the room, what is cut is named.
+TEST_F(BrowseTest, TheFitKeepsWhatEachColumnNeedsToShow) {
+    newDialog(Size{700, 400});
+    browse = dlg->drawingArea()->add<plat::Browse>(Pos{4, 4}, Size{614, 350},
+                                                   plat::PresParam{{}, {}, "9.Arial"});
+    table = {};
+    table.n = 3;
+    table.attachMoves(browse);
+    struct Col {
+        const char* heading;
+        int width;
+        Value value;
+    };
+    const Col cols[] = {
+        {"Warengruppe", 108, Value("12")},
+        {"Artikel-Nr.", 108, Value("4000000000001")},
+        {"Artikel-Bezeichnung", 242, Value("Kleinbildfilm 36 Aufnahmen")},
+        {"Menge Vk.", 70, Value(plat::STR(3, 10))},
+        {"letzter Vk.", 70, Value(plat::Date::fromYmd(2026, 12, 31))},
+        {"Umsatz", 100, Value(plat::STR(1234.5, 10, 2))},
+    };
+    for (const Col& c : cols) browse->addColumn(c.heading, c.width, [v = c.value] { return v; });
+    browse->create();
+    browse->refreshAll();
+    pump();
+    auto* view = browse->widget()->findChild<QTableView*>();
+    EXPECT_EQ(browse->cellText(1, 5), "31.12.2026");
+    EXPECT_EQ(plat::cutText(view).toStdString(), "");
+    int sum = 0;
+    for (int c = 0; c < browse->colCount(); ++c) sum += view->columnWidth(c);
+    EXPECT_EQ(sum, view->viewport()->width());
+
+    // Hidden, so the app-wide check does not count it: a narrower browse cuts a cell, then a
+    // heading, and says which.
+    dlg->hide();
+    browse->setSize({460, 350});
+    EXPECT_EQ(plat::cutText(view).toStdString(), "4000000000001");
+    browse->setSize({300, 350});
+    EXPECT_EQ(plat::cutText(view).toStdString(), "Warengruppe");
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ class PrintTest : public ::testing::Test {
     void SetUp() override {
         testsupport::startGui();
         pr::usePdfPrinters({"Zweiter", "Erster"}, "Zweiter", dir_.path());
-        previous_ = plat::setErrorHandler([this](const plat::ErrorInfo& info) {
+        handler_.emplace([this](const plat::ErrorInfo& info) {
             error_ = info;
             return plat::ErrorAction::Ignore;
         });
     }
     void TearDown() override {
-        plat::setErrorHandler(previous_);
+        handler_.reset();
         pr::useSystemPrinters();
     }
 
@@ -45,7 +45,7 @@ class PrintTest : public ::testing::Test {
     }
 
     testsupport::ScratchDir dir_;
-    plat::ErrorHandler previous_;
+    std::optional<plat::ScopedErrorHandler> handler_;
     std::optional<plat::ErrorInfo> error_;
 };
 

@@ -401,7 +401,7 @@ TEST(DbfFile, ACountBeyondTheFileReadsOnlyWhatIsThere) {
     // Exclusive: nobody is appending, so it is damage; Ignore reads what is there.
     EXPECT_EQ(raised([&] { DbfFile::open(dir / "T.DBF", OpenMode::Exclusive); }).genCode,
               gencode::kCorrupt);
-    testing::ScopedHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    ScopedErrorHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
     auto t = DbfFile::open(dir / "T.DBF", OpenMode::Exclusive);
     EXPECT_EQ(t->recordCount(), 2u);
     // An append goes after the last whole record and repairs the count.

@@ -26,16 +26,4 @@ inline ErrorInfo raised(const std::function<void()>& f) {
     return none;
 }
 
-// Installs an error handler for the scope of a test.
-class ScopedHandler {
-  public:
-    explicit ScopedHandler(ErrorHandler h) : old_(setErrorHandler(std::move(h))) {}
-    ~ScopedHandler() { setErrorHandler(old_); }
-    ScopedHandler(const ScopedHandler&) = delete;
-    ScopedHandler& operator=(const ScopedHandler&) = delete;
-
-  private:
-    ErrorHandler old_;
-};
-
 }  // namespace plat::table::testing

@@ -602,26 +602,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
     ntxtest::ScratchDir dir;
     writeFile(dir / "X.NTX", std::string(2048, '\x01'));
-    auto previous =
-        plat::setErrorHandler([](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
-    EXPECT_EQ(NtxFile::open(dir / "X.NTX", NtxFile::Mode::ReadOnly), nullptr);
-    EXPECT_EQ(NtxFile::open(dir / "NONE.NTX", NtxFile::Mode::ReadOnly), nullptr);
     {
-        // Damage met while walking: the walk ends at eof instead.
-        Entries in;
-        for (std::uint32_t r = 1; r <= 100; ++r)
-            in.emplace_back(pad(std::to_string(1000 + r), 10), r);
-        ntxfix::writeNtx((dir / "D.NTX").string(), fixtureOptions(10, 4), toFixture(in));
-        std::string bytes = readFile(dir / "D.NTX");
-        put32(bytes, slot(bytes, 2048, 0), 1024u * 900);
-        writeFile(dir / "D.NTX", bytes);
-        auto f = NtxFile::open(dir / "D.NTX", NtxFile::Mode::ReadOnly);
-        ASSERT_TRUE(f);
-        f->goTop();
-        EXPECT_TRUE(f->eof());
-        EXPECT_EQ(f->recno(), 0u);
+        plat::ScopedErrorHandler ignore(
+            [](const plat::ErrorInfo&) { return plat::ErrorAction::Ignore; });
+        EXPECT_EQ(NtxFile::open(dir / "X.NTX", NtxFile::Mode::ReadOnly), nullptr);
+        EXPECT_EQ(NtxFile::open(dir / "NONE.NTX", NtxFile::Mode::ReadOnly), nullptr);
+        {
+            // Damage met while walking: the walk ends at eof instead.
+            Entries in;
+            for (std::uint32_t r = 1; r <= 100; ++r)
+                in.emplace_back(pad(std::to_string(1000 + r), 10), r);
+            ntxfix::writeNtx((dir / "D.NTX").string(), fixtureOptions(10, 4), toFixture(in));
+            std::string bytes = readFile(dir / "D.NTX");
+            put32(bytes, slot(bytes, 2048, 0), 1024u * 900);
+            writeFile(dir / "D.NTX", bytes);
+            auto f = NtxFile::open(dir / "D.NTX", NtxFile::Mode::ReadOnly);
+            ASSERT_TRUE(f);
+            f->goTop();
+            EXPECT_TRUE(f->eof());
+            EXPECT_EQ(f->recno(), 0u);
+        }
     }
-    plat::setErrorHandler(previous);
     try {
         NtxFile::open(dir / "NONE.NTX", NtxFile::Mode::ReadOnly);
         FAIL();
