@@ -253,7 +253,7 @@ void writer(Shared& s, const std::filesystem::path& dir, bool versionFirst) {
 }
 
 void reader(Shared& s, const std::filesystem::path& dir, int r) {
-    setErrorHandler([&s](const ErrorInfo& info) -> ErrorAction {
+    const ScopedErrorHandler onError([&s](const ErrorInfo& info) -> ErrorAction {
         fail(s, "Leser: " + describe(info));
         _exit(3);
     });

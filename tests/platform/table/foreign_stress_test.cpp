@@ -235,7 +235,7 @@ bool checkRecord(Shared& s, WorkArea& a, std::uint32_t n, bool settled, const ch
 }
 
 void reader(Shared& s, const std::filesystem::path& table, int r) {
-    setErrorHandler([&s](const ErrorInfo& info) -> ErrorAction {
+    const ScopedErrorHandler onError([&s](const ErrorInfo& info) -> ErrorAction {
         fail(s, "Leser: " + describe(info));
         _exit(3);
     });
