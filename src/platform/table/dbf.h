@@ -18,7 +18,10 @@
 //    re-reads the header; when its record count or date changed, cached blocks are dropped.
 //    Only records the file really holds are counted, whatever the header says. A record whose
 //    flag byte is neither ' ' nor '*' (an append under way by a program that grew the file
-//    first) is read from the file, not the cache, until it is whole.
+//    first) is read from the file, not the cache, until it is whole. A record comes from one
+//    read of the file, never from blocks read at different times; one rewritten at the moment
+//    we read it can still come back half old, half new (Linux does not make a read atomic
+//    against a write of the same bytes).
 //  - Reads go through a block cache: a sequential or index-ordered scan makes one system call per
 //    128 KiB, never one per record, and a record read is not copied until it is changed.
 //  - Damage (truncated header, lengths that do not add up, bad field types or widths) is reported

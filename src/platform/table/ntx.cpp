@@ -468,6 +468,16 @@ class NtxFile::Impl {
         stack_.clear();
         bof_ = false;
         steps_ = 0;
+        walkDir_ = 0;
+    }
+
+    // A walk in one direction meets every entry at most once, so its steps are counted per
+    // direction: a browse that pages down and up again is no cycle.
+    void turn(int dir) {
+        if (walkDir_ != dir) {
+            walkDir_ = dir;
+            steps_ = 0;
+        }
     }
 
     bool top() {
@@ -503,7 +513,8 @@ class NtxFile::Impl {
         if (eof_ || stack_.empty()) return false;
         Frame& f = stack_.back();
         const Slot* s = cache_.hint;
-        if (s == nullptr || s->off != f.page || !s->leaf || f.idx + 1 >= s->count) return false;
+        if (s == nullptr || s->off != f.page || !s->leaf || f.idx + 1 >= s->count || walkDir_ != 1)
+            return false;
         ++f.idx;
         setKey(keyAt(*s, f.idx));
         curRec_ = recnoAt(*s, f.idx);
@@ -514,6 +525,7 @@ class NtxFile::Impl {
 
     bool next() {
         if (eof_ || stack_.empty()) return false;
+        turn(1);
         Frame& f = stack_.back();
         {
             // Within a leaf: the page's own order was checked when it was read.
@@ -542,6 +554,7 @@ class NtxFile::Impl {
             bof_ = true;
             return false;
         }
+        turn(-1);
         {
             Frame& f = stack_.back();
             const Slot& s = page(f.page);
@@ -942,6 +955,7 @@ class NtxFile::Impl {
     std::size_t curKeyLen_ = 0;
     std::uint32_t curRec_ = 0;
     std::uint64_t steps_ = 0;
+    int walkDir_ = 0;  // 1 forward, -1 backward, 0 not yet
 
     std::unordered_map<std::uint32_t, std::uint64_t> countMemo_;
     std::optional<std::uint32_t> total_;

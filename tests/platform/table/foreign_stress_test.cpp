@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 
 #include "platform/file/coding.h"
 #include "platform/table/dbf_testutil.h"
+#include "platform/table/stress_support.h"
 #include "platform/table/workarea.h"
 
 #ifndef FOREIGN_WRITER_SCRIPT
@@ -39,6 +39,8 @@
 namespace plat::table {
 namespace {
 
+using testing::child;
+using testing::fail;
 using testing::TempDir;
 
 constexpr int kReaders = 2;
@@ -132,26 +134,6 @@ struct Shared {
     std::atomic<std::uint64_t> unfinished;  // an append under way seen before its bytes
     char message[512];
 };
-
-void fail(Shared& s, const std::string& text) {
-    if (s.failed.exchange(1) == 0) std::snprintf(s.message, sizeof s.message, "%s", text.c_str());
-    s.stop = true;
-}
-
-// Runs a child's work; nothing may escape into the test framework's copy in the child.
-template <class F>
-[[noreturn]] void child(Shared& s, const char* who, F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        fail(s, std::string(who) + ": " + e.what());
-        _exit(5);
-    } catch (...) {
-        fail(s, std::string(who) + ": unbekannte Ausnahme");
-        _exit(5);
-    }
-    _exit(0);
-}
 
 void writeAll(Shared& s, int fd, const std::string& bytes, std::uint64_t at) {
     if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) !=
@@ -253,7 +235,7 @@ bool checkRecord(Shared& s, WorkArea& a, std::uint32_t n, bool settled, const ch
 }
 
 void reader(Shared& s, const std::filesystem::path& table, int r) {
-    setErrorHandler([&s](const ErrorInfo& info) -> ErrorAction {
+    const ScopedErrorHandler onError([&s](const ErrorInfo& info) -> ErrorAction {
         fail(s, "Leser: " + describe(info));
         _exit(3);
     });
@@ -351,10 +333,8 @@ TEST_P(ForeignWriter, ReadersSeeEveryCompleteRecord) {
     TempDir dir;
     const std::filesystem::path table = dir / "T.DBF";
     testsupport::writeFile(table, tableImage(kInitial));
-    auto* s = static_cast<Shared*>(
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(s, MAP_FAILED);
-    new (s) Shared{};
+    Shared* s = testing::mapShared<Shared>();
+    ASSERT_NE(s, nullptr);
     s->committed = kInitial;
 
     double seconds = 2;
@@ -421,7 +401,7 @@ TEST_P(ForeignWriter, ReadersSeeEveryCompleteRecord) {
     }
     EXPECT_EQ(s->failed.load(), 0) << s->message;
     EXPECT_EQ(s->torn.load(), 0u);
-    ::munmap(s, sizeof(Shared));
+    testing::unmapShared(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ForeignWriter,

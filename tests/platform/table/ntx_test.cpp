@@ -477,6 +477,29 @@ TEST(Ntx, CursorEdges) {
 
 // ---- sharing ------------------------------------------------------------------------------------
 
+// A browse pages down and up over and over: the steps of all its walks together pass the
+// count of entries the file can hold, which is no cycle.
+TEST(Ntx, PagingBackAndForthIsNoCycle) {
+    ntxtest::ScratchDir dir;
+    Entries in;
+    for (std::uint32_t r = 1; r <= 108; ++r) in.emplace_back(pad(std::to_string(4000 + r), 13), r);
+    auto f = createFrom(dir / "P.NTX", {"ARTNR", 'C', 13, 0, false}, in);
+    ASSERT_TRUE(f);
+    std::vector<std::string> errors;
+    plat::ScopedErrorHandler record([&](const plat::ErrorInfo& e) {
+        errors.push_back(e.description);
+        return plat::ErrorAction::Ignore;
+    });
+    f->goTop();
+    for (int round = 0; round < 80 && errors.empty(); ++round) {
+        ASSERT_EQ(f->skip(17), 17);
+        ASSERT_EQ(f->skip(-17), -17);
+        ASSERT_EQ(f->skip(1), 1);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(f->recno(), 81u);
+}
+
 TEST(Ntx, SharedReaderSeesChangesOfAnotherWriter) {
     ntxtest::ScratchDir dir;
     const auto path = dir / "S.NTX";

@@ -4,7 +4,6 @@
 // Runs a few seconds; VOK_STRESS_SECONDS makes it longer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +18,14 @@
 #include <vector>
 
 #include "platform/table/dbf_testutil.h"
+#include "platform/table/stress_support.h"
 #include "platform/table/workarea.h"
 
 namespace plat::table {
 namespace {
 
+using testing::child;
+using testing::fail;
 using testing::TempDir;
 
 constexpr int kWriters = 2;
@@ -51,34 +53,12 @@ std::string keyOf(int writer, std::uint32_t i) {
     return buf;
 }
 
-void fail(Shared& s, const std::string& text) {
-    if (s.failed.exchange(1) == 0) {
-        std::snprintf(s.message, sizeof s.message, "%s", text.c_str());
-    }
-    s.stop = true;
-}
-
 // Errors end the child with their text in the shared block.
 void installHandler(Shared& s, const char* who) {
     setErrorHandler([&s, who](const ErrorInfo& info) -> ErrorAction {
         fail(s, std::string(who) + ": " + describe(info));
         _exit(3);
     });
-}
-
-// Runs a child's work; nothing may escape into the test framework's copy in the child.
-template <class F>
-[[noreturn]] void child(Shared& s, const char* who, F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        fail(s, std::string(who) + ": " + e.what());
-        _exit(5);
-    } catch (...) {
-        fail(s, std::string(who) + ": unbekannte Ausnahme");
-        _exit(5);
-    }
-    _exit(0);
 }
 
 void writer(Shared& s, const std::filesystem::path& dir, int w) {
@@ -162,10 +142,8 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
         }
         a.createIndex(dir / "T.NTX", "K");
     }
-    auto* s = static_cast<Shared*>(
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(s, MAP_FAILED);
-    new (s) Shared{};
+    Shared* s = testing::mapShared<Shared>();
+    ASSERT_NE(s, nullptr);
     s->committed[kWriters] = kInitial;
 
     double seconds = 3;
@@ -205,7 +183,7 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
     std::uint32_t count = 0;
     for (a.goTop(); !a.eof(); a.skip(1)) ++count;
     EXPECT_EQ(count, committedNow(*s));
-    ::munmap(s, sizeof(Shared));
+    testing::unmapShared(s);
 }
 
 }  // namespace
