@@ -287,7 +287,7 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
 // The parameter: the writer turns the version before its pages instead of after them.
 class ForeignIndexWriter : public ::testing::TestWithParam<bool> {};
 
-TEST_P(ForeignIndexWriter, ReadersReportNoDamageAndTheFileStaysWhole) {
+TEST_P(ForeignIndexWriter, NoDamageAndTheFileStaysWhole) {
     TempDir dir;
     testsupport::writeFile(dir / "T.DBF", tableImage(kInitial));
     std::vector<ntxfix::Entry> entries;
