@@ -264,14 +264,7 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
     std::mt19937 rng(static_cast<unsigned>(r) + 5);
     while (!s.stop) {
         const std::uint32_t before = s.committed;
-        std::uint32_t seen = 0;
-        std::string last;
-        for (a.goTop(); !a.eof() && !s.stop; a.skip(1)) {
-            const std::string_view k = a.orderKey();
-            if (k < last) fail(s, "Leser: Schlüssel außer der Reihe");
-            last.assign(k);
-            ++seen;
-        }
+        const std::uint32_t seen = testing::walkInOrder(s, a);
         if (s.stop) break;
         if (seen < before) ++s.shortWalks;
         ++s.walks;
@@ -318,14 +311,7 @@ TEST_P(ForeignIndexWriter, NoDamageAndTheFileStaysWhole) {
                         (s->walks < kReaders && std::chrono::steady_clock::now() < limit)))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     s->stop = true;
-    for (const pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || s->failed))
-            << "child " << pid << " status " << status;
-    }
-    EXPECT_EQ(s->failed.load(), 0) << s->message;
-    EXPECT_GT(s->walks.load(), 0u);
+    testing::reapChildren(*s, children);
     std::printf("%llu walks (%llu missed a key), %llu seeks (%llu missed), %u keys at the end\n",
                 static_cast<unsigned long long>(s->walks.load()),
                 static_cast<unsigned long long>(s->shortWalks.load()),

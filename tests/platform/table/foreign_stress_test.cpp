@@ -373,13 +373,7 @@ TEST_P(ForeignWriter, ReadersSeeEveryCompleteRecord) {
     int status = 0;
     ::waitpid(writerPid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
-    for (const pid_t pid : readers) {
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || s->failed))
-            << "reader " << pid << " status " << status;
-    }
-    EXPECT_EQ(s->failed.load(), 0) << s->message;
-    EXPECT_GT(s->walks.load(), 0u);
+    testing::reapChildren(*s, readers);
     std::printf(
         "%llu walks, %llu gotos, %llu torn reads of a rewritten field, %llu unfinished "
         "appends seen, %u records at the end\n",

@@ -100,14 +100,7 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
     std::mt19937 rng(static_cast<unsigned>(r) + 11);
     while (!s.stop) {
         const std::uint32_t before = committedNow(s);
-        std::uint32_t seen = 0;
-        std::string last;
-        for (a.goTop(); !a.eof() && !s.stop; a.skip(1)) {
-            const std::string_view k = a.orderKey();
-            if (k < last) fail(s, "Leser: Schlüssel außer der Reihe");
-            last.assign(k);
-            ++seen;
-        }
+        const std::uint32_t seen = testing::walkInOrder(s, a);
         if (s.stop) break;
         if (seen < before) {
             fail(s, "Leser: Durchlauf sah " + std::to_string(seen) + " von mindestens " +
@@ -163,14 +156,7 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
     while (!s->stop && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     s->stop = true;
-    for (const pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || s->failed))
-            << "child " << pid << " status " << status;
-    }
-    EXPECT_EQ(s->failed.load(), 0) << s->message;
-    EXPECT_GT(s->walks.load(), 0u);
+    testing::reapChildren(*s, children);
     std::printf("%llu walks, %llu seeks, %u entries at the end\n",
                 static_cast<unsigned long long>(s->walks.load()),
                 static_cast<unsigned long long>(s->seeks.load()), committedNow(*s));
