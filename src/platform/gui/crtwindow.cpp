@@ -138,13 +138,7 @@ Window* CrtWindow::create() {
     Window::create();
     visible_ = vis;
     if (!widget_) return this;
-    if (owner_ && owner_->widget()) {
-        widget_->winId();
-        QWidget* ow = owner_->widget()->window();
-        ow->winId();
-        if (widget_->windowHandle() && ow->windowHandle())
-            widget_->windowHandle()->setTransientParent(ow->windowHandle());
-    }
+    gui::stayAbove(widget_, owner_);
     refresh();
     if (visible_) show();
     return this;

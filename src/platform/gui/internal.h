@@ -80,6 +80,9 @@ void activate(QWidget* top);
 // Marks a widget as belonging to a window object.
 void tagWidget(QWidget* widget, Window* w);
 
+// Keeps a top-level window above its owner's window (the window manager's transient parent).
+void stayAbove(QWidget* top, const Window* owner);
+
 // Where a top-level window of ours goes for a bottom-left position and outer size.
 QPoint topLevelOrigin(Pos pos, Size size);
 int desktopHeight();

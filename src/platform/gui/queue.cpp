@@ -413,6 +413,15 @@ void tagWidget(QWidget* widget, Window* w) {
 
 int desktopHeight() { return APPDESKTOP() ? APPDESKTOP()->currentSize().h : 768; }
 
+void stayAbove(QWidget* top, const Window* owner) {
+    if (owner == nullptr || owner->widget() == nullptr) return;
+    top->winId();
+    QWidget* ow = owner->widget()->window();
+    ow->winId();
+    if (top->windowHandle() && ow->windowHandle())
+        top->windowHandle()->setTransientParent(ow->windowHandle());
+}
+
 QPoint topLevelOrigin(Pos pos, Size size) {
     return QPoint(pos.x, desktopHeight() - pos.y - size.h);
 }

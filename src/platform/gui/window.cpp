@@ -359,13 +359,7 @@ Window* Dialog::create() {
     if (!widget_) return this;
     area_->create();
     if (menuBar_) installMenuBar();
-    if (owner_ && owner_->widget()) {
-        widget_->winId();
-        QWidget* ow = owner_->widget()->window();
-        ow->winId();
-        if (widget_->windowHandle() && ow->windowHandle())
-            widget_->windowHandle()->setTransientParent(ow->windowHandle());
-    }
+    gui::stayAbove(widget_, owner_);
     layoutNow();
     if (visible_) show();
     return this;
