@@ -132,12 +132,7 @@ QWidget* CrtWindow::makeWidget(QWidget*) {
 }
 
 Window* CrtWindow::create() {
-    if (widget_) return this;
-    const bool vis = visible_;
-    visible_ = false;
-    Window::create();
-    visible_ = vis;
-    if (!widget_) return this;
+    if (widget_ || !createHidden()) return this;
     gui::stayAbove(widget_, owner_);
     refresh();
     if (visible_) show();

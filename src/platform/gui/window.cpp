@@ -60,6 +60,14 @@ Window* Window::create() {
     return this;
 }
 
+bool Window::createHidden() {
+    const bool vis = visible_;
+    visible_ = false;
+    Window::create();
+    visible_ = vis;
+    return widget_ != nullptr;
+}
+
 void Window::destroy() {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) it->reset();
     children_.clear();
@@ -351,12 +359,7 @@ QWidget* Dialog::makeWidget(QWidget*) {
 }
 
 Window* Dialog::create() {
-    if (widget_) return this;
-    const bool vis = visible_;
-    visible_ = false;
-    Window::create();
-    visible_ = vis;
-    if (!widget_) return this;
+    if (widget_ || !createHidden()) return this;
     area_->create();
     if (menuBar_) installMenuBar();
     gui::stayAbove(widget_, owner_);

@@ -199,6 +199,9 @@ class Window {
     // Applies colours and font to the widget.
     virtual void applyPresParam();
     void adopt(std::unique_ptr<Window> child);
+    // For top-level windows that finish their widget before showing it: Window::create() with
+    // the widget left hidden. False when no widget was made.
+    bool createHidden();
 
     Window* parent_;
     Window* owner_ = nullptr;
