@@ -155,15 +155,7 @@ void CrtWindow::setTitle(const std::string& t) {
 void CrtWindow::setModalState(int state) {
     if (state == modal_) return;
     modal_ = state;
-    if (!widget_) return;
-    const bool vis = widget_->isVisible();
-    // Qt takes a new modality only while the window is hidden.
-    if (vis) widget_->hide();
-    widget_->setWindowModality(state == MODAL_APPLICATION ? Qt::ApplicationModal : Qt::NonModal);
-    if (vis) {
-        widget_->show();
-        gui::activate(widget_);
-    }
+    if (widget_) gui::setModality(widget_, state == MODAL_APPLICATION);
 }
 
 CrtWindow::Cell* CrtWindow::cell(int row, int col) {

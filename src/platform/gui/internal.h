@@ -80,6 +80,10 @@ void activate(QWidget* top);
 // Marks a widget as belonging to a window object.
 void tagWidget(QWidget* widget, Window* w);
 
+// Gives a top-level window application or no modality; a shown one is hidden for it (Qt takes a
+// new modality only then) and shown and activated again with the focus where it was.
+void setModality(QWidget* top, bool application);
+
 // Keeps a top-level window above its owner's window (the window manager's transient parent).
 void stayAbove(QWidget* top, const Window* owner);
 

@@ -413,6 +413,19 @@ void tagWidget(QWidget* widget, Window* w) {
 
 int desktopHeight() { return APPDESKTOP() ? APPDESKTOP()->currentSize().h : 768; }
 
+void setModality(QWidget* top, bool application) {
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && top->isAncestorOf(focus);
+    const bool vis = top->isVisible();
+    if (vis) top->hide();
+    top->setWindowModality(application ? Qt::ApplicationModal : Qt::NonModal);
+    if (vis) {
+        top->show();
+        activate(top);
+        if (hadFocus && focus) focus->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void stayAbove(QWidget* top, const Window* owner) {
     if (owner == nullptr || owner->widget() == nullptr) return;
     top->winId();

@@ -383,18 +383,7 @@ void Dialog::setTitle(const std::string& t) {
 void Dialog::setModalState(int state) {
     if (state == modal_) return;
     modal_ = state;
-    if (!widget_) return;
-    QWidget* focus = QApplication::focusWidget();
-    const bool hadFocus = focus && widget_->isAncestorOf(focus);
-    const bool vis = widget_->isVisible();
-    // Qt takes a new modality only while the window is hidden.
-    if (vis) widget_->hide();
-    widget_->setWindowModality(state == MODAL_APPLICATION ? Qt::ApplicationModal : Qt::NonModal);
-    if (vis) {
-        widget_->show();
-        gui::activate(widget_);
-        if (hadFocus && focus) focus->setFocus(Qt::OtherFocusReason);
-    }
+    if (widget_) gui::setModality(widget_, state == MODAL_APPLICATION);
 }
 
 void Dialog::setSize(Size size) {
