@@ -17,7 +17,7 @@
 #include "data/opening_fixture.h"
 #include "frame/fontsel.h"
 #include "frame/menu.h"
-#include "platform/error/errorbox.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
