@@ -2,8 +2,8 @@
 
 #include "common/delkey.h"
 #include "common/helpobject.h"
+#include "data/artcreate.h"
 #include "data/dbfiles.h"
-#include "evaluation/artcreate.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/newevaluationdialog.h"
 #include "export/artoutput.h"

@@ -2,9 +2,9 @@
 
 #include "common/delkey.h"
 #include "common/xbpget.h"
+#include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "data/progressbar.h"
-#include "evaluation/artcreate.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
 #include "platform/codepage/codepage.h"
