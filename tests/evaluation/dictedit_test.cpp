@@ -14,6 +14,7 @@
 #include <QTest>
 #include <functional>
 
+#include "common/windowvars.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/opening_fixture.h"
@@ -100,8 +101,9 @@ class EvaluationWindow : public testsupport::OpeningTest {
                                                plat::Size{640, 480});
         main_->create();
         main_->show();
-        plat::declarePublicObject("maindlg", main_.get());
-        plat::declarePublicObject("aSySpos", &pos_);
+        vok::windowvars::declare();
+        vok::windowvars::publishMainDialog(main_.get());
+        vok::windowvars::publishPlacement(&pos_, &size_);
         gRun = nullptr;
         gRequests.clear();
     }
@@ -160,6 +162,7 @@ class EvaluationWindow : public testsupport::OpeningTest {
     }
 
     plat::Pos pos_{192, 144};
+    plat::Size size_{640, 480};
     std::unique_ptr<plat::Dialog> main_;
 };
 
