@@ -10,6 +10,7 @@
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -69,18 +70,14 @@ plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, cons
 
 void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::CallScope call("AUSWERTUNG");
-    plat::Window* focus = plat::SETAPPFOCUS();
-    {
-        plat::PrivateScope privates;
-        privates.declare("nPfad", plat::Value(cPath));
-        privates.declare("lzen", plat::Value(lCentral));
-        privates.declare("lfil", plat::Value(lBranch));
-        DICTEDIT().CREATE();
-    }
-    plat::SETAPPFOCUS(focus);
+    plat::PrivateScope privates;
+    privates.declare("nPfad", plat::Value(cPath));
+    privates.declare("lzen", plat::Value(lCentral));
+    privates.declare("lfil", plat::Value(lBranch));
+    DICTEDIT().CREATE();
 }
 
-DICTEDIT::DICTEDIT() {
+DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
     plat::Pos pos{0, 0};
     if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
@@ -103,8 +100,6 @@ DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
     nStueck = 0;
     nNetto = 0;
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
     try {
         DBFILES(false, folder(), privateFlag("lzen"));
     } catch (const plat::RuntimeError&) {
@@ -153,22 +148,22 @@ DICTEDIT& DICTEDIT::CREATE() {
 
     rbrowse->destroy();
     oDlg->destroy();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
 void DICTEDIT::windowLoop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
-            DELKEY();
-            break;
+    loop_.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-    }
-    if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
+        if (e.key == plat::KEY_ESC) {
+            DELKEY();
+            return plat::LoopNext::End;
+        }
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {

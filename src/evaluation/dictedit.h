@@ -22,6 +22,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/modalloop.h"
 
 namespace vok {
 
@@ -55,6 +56,11 @@ class DICTEDIT {
     // (cancel) on Esc or a close request, or when retry is already false.
     bool ABBRUCH(bool lRun = true);
 
+  private:
+    // Made first: disables the main window and gives it back, and the focus, after the window.
+    plat::ModalLoop loop_;
+
+  public:
     // The controls (instance variables); the dialog's only while it is open.
     std::unique_ptr<plat::Dialog> oDlg;
     plat::Dialog* oAdlg = nullptr;

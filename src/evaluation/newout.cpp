@@ -13,6 +13,7 @@
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -196,6 +197,7 @@ void DICTEDIT::NEWOUT() {
     dialogOpen = true;
 
     const plat::Size desk = plat::APPDESKTOP()->currentSize();
+    plat::ModalLoop loop;
     auto dlg = std::make_unique<plat::Dialog>(
         plat::APPDESKTOP(), oDlg.get(), plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
         plat::Size{400, 200});
@@ -273,16 +275,13 @@ void DICTEDIT::NEWOUT() {
     if (opened) {
         plat::SETAPPFOCUS(oAdlg);
         ARTEDIT(plat::KEY_GOTO, 1);
-        int nEvent = 0;
-        while (nEvent != plat::EVT_CLOSE && dialogOpen) {
-            const plat::LoopStep step = plat::dispatchNextEvent();
-            nEvent = step.nEvent;
-            const int key = step.key;
-            if (key == plat::KEY_ESC) {
+        loop.run([&](const plat::LoopEvent& e) {
+            if (e.nEvent == plat::EVT_CLOSE || !dialogOpen) return plat::LoopNext::End;
+            if (e.key == plat::KEY_ESC) {
                 dialogOpen = false;
-                break;
+                return plat::LoopNext::End;
             }
-            if (key != plat::KEY_F2) continue;
+            if (e.key != plat::KEY_F2) return plat::LoopNext::GoOn;
 
             omsg->setCaption("");
             start->disable();
@@ -309,7 +308,8 @@ void DICTEDIT::NEWOUT() {
                 otex->setCaption(kStatusCancelled);
             }
             ARTEDIT(plat::KEY_GOTO, 1);
-        }
+            return dialogOpen ? plat::LoopNext::GoOn : plat::LoopNext::End;
+        });
     }
     oProgress_ = nullptr;
     msgstat = nullptr;
