@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -620,6 +621,59 @@ TEST(DbfFile, PackAndZapNeedExclusiveUse) {
     EXPECT_EQ(b.size(), hl + 1);
     EXPECT_EQ(le32(b, 4), 0u);
     EXPECT_EQ(readFile(dir / "P.DBT").size(), 512u);
+}
+
+// A rewrite puts a new file whole in place of the old one: the records it was handed, the memos
+// where they were, no temporary file left, and the exclusive hold on the new file.
+TEST(DbfFile, RewriteReplacesTheFileWholeAndKeepsTheHold) {
+    TempDir dir;
+    DbfFile::create(dir / "R.DBF", {{"A", 'C', 1, 0}, {"M", 'M', 10, 0}});
+    auto t = DbfFile::open(dir / "R.DBF", OpenMode::Exclusive);
+    for (const char* v : {"a", "b", "c"}) {
+        t->append();
+        t->put(0, Value(v));
+        t->put(1, Value(std::string("memo ") + v));
+    }
+    t->flush();
+    std::vector<std::string> records;
+    for (std::uint32_t r : {3u, 1u}) {
+        t->load(r);
+        records.emplace_back(t->buffer(), t->recordLength());
+    }
+    records.insert(records.begin() + 1, std::string(t->recordLength(), ' '));
+    std::size_t next = 0;
+    t->rewrite([&](std::string& rec) {
+        if (next == records.size()) return false;
+        rec = records[next++];
+        return true;
+    });
+    EXPECT_EQ(t->recordCount(), 3u);
+    bool held = false;
+    EXPECT_EQ(DbfFile::open(dir / "R.DBF", OpenMode::Shared, &held), nullptr);
+    EXPECT_TRUE(held);
+    t->load(2);
+    t->put(0, Value("x"));
+    t.reset();
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"R.DBF", "R.DBT"}));
+    const std::string b = readFile(dir / "R.DBF");
+    EXPECT_EQ(le32(b, 4), 3u);
+    EXPECT_EQ(b.size(), 32 + 64 + 1 + 3 * 12 + 1u);
+    EXPECT_EQ(b.back(), 0x1A);
+    auto again = DbfFile::open(dir / "R.DBF", OpenMode::Shared);
+    const std::pair<const char*, const char*> expected[] = {
+        {"c", "memo c"}, {"x", ""}, {"a", "memo a"}};
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        again->load(r);
+        EXPECT_EQ(again->get(0), Value(expected[r - 1].first)) << r;
+        EXPECT_EQ(again->get(1), Value(expected[r - 1].second)) << r;
+    }
+    EXPECT_EQ(raised([&] { again->rewrite([](std::string&) { return false; }); }).genCode,
+              gencode::kLock);
 }
 
 TEST(DbfFile, MemosLiveInTheDbt) {
