@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "common/dospath.h"
+#include "data/artcreate.h"
 #include "data/fixeddialog.h"
 #include "data/iffile.h"
 #include "data/progressbar.h"
-#include "evaluation/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/fs/fs.h"

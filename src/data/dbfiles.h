@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/workareas.h"
+
 namespace plat {
 class Static;
 }
@@ -24,13 +26,6 @@ class Static;
 namespace vok {
 
 class PROGRESSBAR;
-
-inline constexpr int kAreaHJ = 7;
-inline constexpr int kAreaF1 = 6;
-inline constexpr int kAreaC1 = 3;
-inline constexpr int kAreaL1 = 17;
-inline constexpr int kAreaD1 = 4;
-inline constexpr int kAreaFIP = 10;
 
 // {{table caption, table file without extension, alias}, {index caption, index file without
 // extension}}. Captions are UTF-8.

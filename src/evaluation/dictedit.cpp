@@ -2,9 +2,10 @@
 
 #include "common/delkey.h"
 #include "common/helpobject.h"
+#include "data/artcreate.h"
 #include "data/dbfiles.h"
-#include "evaluation/artcreate.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/newevaluationdialog.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
@@ -21,9 +22,6 @@ namespace vok {
 namespace tbl = plat::table;
 
 plat::Window* DICTEDIT::oFocus = nullptr;
-bool DICTEDIT::dialogOpen = false;
-double DICTEDIT::nStueck = 0;
-double DICTEDIT::nNetto = 0;
 
 namespace {
 
@@ -101,8 +99,6 @@ DICTEDIT::~DICTEDIT() = default;
 
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
-    nStueck = 0;
-    nNetto = 0;
     plat::Dialog* main = mainDialog();
     if (main) main->disable();
     try {
@@ -247,6 +243,18 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
     }
 }
 
+void DICTEDIT::NEWOUT() {
+    plat::SETAPPFOCUS(rbrowse);
+    rbrowse->setCursorMode(plat::BROWSE_CURSOR_NONE);
+    rbrowse->configure();
+    rbrowse->show();
+    rbrowse->refreshCurrent();
+    NewEvaluationDialog(EvaluationWindowParts{oDlg.get(), rbrowse, otex}).exec();
+    rbrowse->setCursorMode(plat::BROWSE_CURSOR_ROW);
+    rbrowse->configure();
+    rbrowse->show();
+}
+
 void DICTEDIT::printEvaluation() { ARTPRINT(); }
 
 void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
@@ -276,7 +284,6 @@ void DICTEDIT::DELREC() {
 
 void DICTEDIT::QZCLOSE() {
     if (plat::Window::alive(oFocus) && oFocus->widget()) plat::SETAPPFOCUS(oFocus);
-    retry = false;
     // No Esc is posted for a loop further out: the window's own loop ends on this key already, and
     // a stray Esc would also close the branch registry that started a branch's evaluation.
 }

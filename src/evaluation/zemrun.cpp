@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "data/dbfiles.h"
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
+#include "data/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"

@@ -6,7 +6,7 @@
 #include "frame/mainwindow.h"
 #include "frame/menu.h"
 #include "platform/error/callchain.h"
-#include "platform/error/errorbox.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/application.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"

@@ -16,7 +16,7 @@
 #include "data/dbfiles.h"
 #include "data/opening_fixture.h"
 #include "evaluation/evaltexts.h"
-#include "evaluation/newout.h"
+#include "evaluation/newevaluationdialog.h"
 #include "evaluation/zemrun.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/events.h"

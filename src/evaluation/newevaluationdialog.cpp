@@ -1,17 +1,17 @@
-#include "evaluation/newout.h"
-
-#include <QApplication>
+#include "evaluation/newevaluationdialog.h"
 
 #include "common/delkey.h"
 #include "common/xbpget.h"
+#include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "data/progressbar.h"
-#include "evaluation/artcreate.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
+#include "platform/gui/browse.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -49,14 +49,14 @@ void withArt(Fn fn) {
 
 // ---- The run's view
 
-DialogRunView::DialogRunView(DICTEDIT& owner) : owner_(owner) {}
+DialogRunView::DialogRunView(NewEvaluationDialog& dialog) : dialog_(dialog) {}
 
 void DialogRunView::phase(std::string_view text) {
-    if (owner_.msgstat) owner_.msgstat->setCaption(std::string(text));
+    if (dialog_.msgstat_) dialog_.msgstat_->setCaption(std::string(text));
 }
 
 void DialogRunView::hint(std::string_view text) {
-    if (owner_.omsg) owner_.omsg->setCaption(std::string(text));
+    if (dialog_.omsg_) dialog_.omsg_->setCaption(std::string(text));
 }
 
 void DialogRunView::status(std::string_view text) {
@@ -74,20 +74,20 @@ void DialogRunView::paintIfDue(bool force) {
     const Clock::time_point now = Clock::now();
     if (!force && now - lastPaint_ < kPaintEvery) return;
     lastPaint_ = now;
-    if (statusPending_ && owner_.otex) {
-        owner_.otex->setCaption(pendingStatus_);
+    if (statusPending_ && dialog_.window_.status) {
+        dialog_.window_.status->setCaption(pendingStatus_);
         ++statusPaints;
     }
     statusPending_ = false;
-    if (browsePending_ && owner_.rbrowse) {
-        withArt([this] { owner_.rbrowse->refreshAll(); });
+    if (browsePending_ && dialog_.window_.browse) {
+        withArt([this] { dialog_.window_.browse->refreshAll(); });
         ++browsePaints;
     }
     browsePending_ = false;
 }
 
 void DialogRunView::progressRange(long minimum, long every, long maximum) {
-    PROGRESSBAR* bar = owner_.oProgress_;
+    PROGRESSBAR* bar = dialog_.oProgress_;
     every_ = every > 0 ? every : 1;
     if (!bar) return;
     bar->MINIMUM(static_cast<double>(minimum));
@@ -97,7 +97,7 @@ void DialogRunView::progressRange(long minimum, long every, long maximum) {
 
 void DialogRunView::progress(long position) {
     lastPosition_ = position;
-    PROGRESSBAR* bar = owner_.oProgress_;
+    PROGRESSBAR* bar = dialog_.oProgress_;
     if (!bar) return;
     // The counter text and the bar's wake-up at most every 50 ms; the position always.
     const Clock::time_point now = Clock::now();
@@ -110,21 +110,25 @@ void DialogRunView::progress(long position) {
 }
 
 bool DialogRunView::pollCancel() {
-    if (owner_.oAdlg) plat::SETAPPFOCUS(owner_.oAdlg);
-    const bool go = owner_.ABBRUCH(owner_.retry);
-    if (!go) owner_.retry = false;
+    if (dialog_.oAdlg_) plat::SETAPPFOCUS(dialog_.oAdlg_.get());
+    const bool go = dialog_.ABBRUCH();
+    if (!go) dialog_.retry_ = false;
     return go;
 }
 
 void DialogRunView::finish() {
     paintIfDue(true);
-    if (owner_.oProgress_) owner_.oProgress_->INCREMENT(static_cast<double>(lastPosition_));
+    if (dialog_.oProgress_) dialog_.oProgress_->INCREMENT(static_cast<double>(lastPosition_));
 }
 
-// ---- DICTEDIT's dialog methods
+// ---- The dialog
 
-bool DICTEDIT::ABBRUCH(bool) {
-    bool flag = retry;
+NewEvaluationDialog::NewEvaluationDialog(const EvaluationWindowParts& window) : window_(window) {}
+
+NewEvaluationDialog::~NewEvaluationDialog() = default;
+
+bool NewEvaluationDialog::ABBRUCH() {
+    bool flag = retry_;
     if (!flag) return false;
     // Reads only what is waiting: the poll never waits, and nothing it reads is dispatched.
     while (flag) {
@@ -140,8 +144,8 @@ bool DICTEDIT::ABBRUCH(bool) {
     return flag;
 }
 
-long DICTEDIT::ZEMJOB(plat::Date dFrom, plat::Date dTo, const std::string& cArticle,
-                      const std::string& cGroup) {
+long NewEvaluationDialog::runEvaluation(plat::Date dFrom, plat::Date dTo,
+                                        const std::string& cArticle, const std::string& cGroup) {
     plat::CallScope call("DICTEDIT:ZEMJOB");
     RunRequest request;
     request.from = dFrom;
@@ -150,58 +154,79 @@ long DICTEDIT::ZEMJOB(plat::Date dFrom, plat::Date dTo, const std::string& cArti
     request.group = cGroup;
     request.mainJournal = settings::get(settings::Flag::MainJournal);
     request.storePrice = settings::get(settings::Flag::StorePrice);
-    retry = true;
+    retry_ = true;
     DialogRunView view(*this);
     RunResult result;
     try {
-        result = vok::ZEMJOB(request, view);
+        result = ZEMJOB(request, view);
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; what was summed up to the failure stays.
     }
     view.finish();
-    retry = result.completed;
-    nStueck = result.nStueck;
-    nNetto = result.nNetto;
+    retry_ = result.completed;
+    nStueck_ = result.nStueck;
+    nNetto_ = result.nNetto;
     return result.count;
 }
 
-void DICTEDIT::ARTEDIT(int nKey, int n) {
-    const std::optional<int> target = artEditTarget(nKey, n, static_cast<int>(aedits.size()));
+void NewEvaluationDialog::ARTEDIT(int nKey, int n) {
+    const std::optional<int> target = artEditTarget(nKey, n, static_cast<int>(aedits_.size()));
     if (!target) return;
-    XBPGET* field = aedits[static_cast<std::size_t>(*target - 1)];
+    XBPGET* field = aedits_[static_cast<std::size_t>(*target - 1)];
     field->setInsertMode(false);
     plat::SETAPPFOCUS(field);
 }
 
-void DICTEDIT::NEWOUT() {
+void NewEvaluationDialog::exec() {
     plat::CallScope call("DICTEDIT:NEWOUT");
-    plat::Value artgr(std::string(13, ' '));
-    const std::string article(13, ' ');
-
-    plat::SETAPPFOCUS(rbrowse);
-    rbrowse->setCursorMode(plat::BROWSE_CURSOR_NONE);
-    rbrowse->configure();
-    rbrowse->show();
-    rbrowse->refreshCurrent();
-
     plat::PrivateScope privates;
     privates.declare("oProgress");
     privates.declare("OPrgtx");
 
+    build();
+    privates.declareObject("OPrgtx", OPrgtx_);
+    privates.declareObject("oProgress", oProgress_);
+    plat::SETAPPFOCUS(oAdlg_.get());
+    DICTEDIT::oFocus = plat::SETAPPFOCUS();
+
+    bool opened = false;
+    try {
+        opened = DBFILES(true, plat::memvarGet("nPfad").text(), privateFlag("lzen"));
+    } catch (const plat::RuntimeError&) {
+        // Reported by the error box.
+    }
+    if (opened) {
+        plat::SETAPPFOCUS(oAdlg_.get());
+        ARTEDIT(plat::KEY_GOTO, 1);
+        loop();
+    }
+    oProgress_ = nullptr;
+    OPrgtx_ = nullptr;
+    msgstat_ = nullptr;
+    omsg_ = nullptr;
+    group_ = nullptr;
+    quit_ = nullptr;
+    start_ = nullptr;
+    aedits_.clear();
+    oAdlg_->destroy();
+    oAdlg_.reset();
+}
+
+void NewEvaluationDialog::build() {
+    artgr_ = plat::Value(std::string(13, ' '));
     const Period period = previousMonth(plat::today());
-    plat::Value dat1(period.from);
-    plat::Value dat2(period.to);
-    long count = 0;
-    retry = true;
-    dialogOpen = true;
+    dat1_ = plat::Value(period.from);
+    dat2_ = plat::Value(period.to);
+    retry_ = true;
+    dialogOpen_ = true;
 
     const plat::Size desk = plat::APPDESKTOP()->currentSize();
-    auto dlg = std::make_unique<plat::Dialog>(
-        plat::APPDESKTOP(), oDlg.get(), plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
-        plat::Size{400, 200});
-    oAdlg = dlg.get();
+    oAdlg_ = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), window_.window,
+                                            plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
+                                            plat::Size{400, 200});
+    plat::Dialog* dlg = oAdlg_.get();
     dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(plat::memvarGet("nPfad").text()));
-    dlg->closeCallback = [] { dialogOpen = false; };
+    dlg->closeCallback = [this] { dialogOpen_ = false; };
     dlg->icon = 110;
     dlg->sysMenu = true;
     dlg->maxButton = false;
@@ -212,7 +237,7 @@ void DICTEDIT::NEWOUT() {
     dlg->show();
     plat::Window* area = dlg->drawingArea();
 
-    aedits.clear();
+    aedits_.clear();
     const auto addField = [&](plat::Pos pos, int width, plat::Value& var, const char* picture,
                               int bufferLength, int nav) {
         auto* f = area->add<XBPGET>(pos, plat::Size{width, 20});
@@ -225,11 +250,11 @@ void DICTEDIT::NEWOUT() {
         return f;
     };
     addText(area, {10, 142}, {70, 18}, "Auswahl: vom");
-    aedits.push_back(addField({80, 142}, 65, dat1, "99.99.9999", 10, 1));
+    aedits_.push_back(addField({80, 142}, 65, dat1_, "99.99.9999", 10, 1));
     addText(area, {150, 142}, {20, 18}, "bis");
-    aedits.push_back(addField({170, 142}, 65, dat2, "99.99.9999", 10, 2));
+    aedits_.push_back(addField({170, 142}, 65, dat2_, "99.99.9999", 10, 2));
     addText(area, {245, 142}, {50, 18}, "W.Gruppe");
-    XBPGET* group = addField({300, 142}, 80, artgr, "@!", 13, 3);
+    group_ = addField({300, 142}, 80, artgr_, "@!", 13, 3);
 
     const auto addLine = [&](plat::Pos pos, const char* font) {
         auto* s = area->add<plat::Static>(pos, plat::Size{370, 18});
@@ -239,88 +264,65 @@ void DICTEDIT::NEWOUT() {
         s->setFontCompoundName(font);
         return s;
     };
-    msgstat = addLine({10, 90}, "11.Helv Fett");
-    omsg = addLine({10, 110}, "9.Helv Fett");
+    msgstat_ = addLine({10, 90}, "11.Helv Fett");
+    omsg_ = addLine({10, 110}, "9.Helv Fett");
 
-    auto* quit = area->add<plat::PushButton>(plat::Pos{288, 2}, plat::Size{100, 25});
-    quit->caption = "Beenden   ESC";
-    quit->activateCallback = [this, quit] {
-        retry = false;
-        plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, quit);
+    quit_ = area->add<plat::PushButton>(plat::Pos{288, 2}, plat::Size{100, 25});
+    quit_->caption = "Beenden   ESC";
+    quit_->activateCallback = [this] {
+        retry_ = false;
+        plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, quit_);
     };
-    quit->create();
-    auto* start = area->add<plat::PushButton>(plat::Pos{2, 2}, plat::Size{120, 25});
-    start->caption = "Auswertung Start  F2";
-    start->activateCallback = [start] { plat::POSTAPPEVENT(plat::KEY_F2, {}, {}, start); };
-    start->create();
+    quit_->create();
+    start_ = area->add<plat::PushButton>(plat::Pos{2, 2}, plat::Size{120, 25});
+    start_->caption = "Auswertung Start  F2";
+    start_->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_F2, {}, {}, start_); };
+    start_->create();
 
-    plat::Static* counter = addText(area, {10, 60}, {370, 18}, "");
-    auto* bar = area->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{370, 16});
-    bar->create();
-    oProgress_ = bar;
-    privates.declareObject("OPrgtx", counter);
-    privates.declareObject("oProgress", bar);
+    OPrgtx_ = addText(area, {10, 60}, {370, 18}, "");
+    oProgress_ = area->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{370, 16});
+    oProgress_->create();
+}
 
-    plat::SETAPPFOCUS(oAdlg);
-    oFocus = plat::SETAPPFOCUS();
-
-    bool opened = false;
-    try {
-        opened = DBFILES(true, plat::memvarGet("nPfad").text(), privateFlag("lzen"));
-    } catch (const plat::RuntimeError&) {
-        // Reported by the error box.
-    }
-    if (opened) {
-        plat::SETAPPFOCUS(oAdlg);
-        ARTEDIT(plat::KEY_GOTO, 1);
-        int nEvent = 0;
-        while (nEvent != plat::EVT_CLOSE && dialogOpen) {
-            const plat::LoopStep step = plat::dispatchNextEvent();
-            nEvent = step.nEvent;
-            const int key = step.key;
-            if (key == plat::KEY_ESC) {
-                dialogOpen = false;
-                break;
-            }
-            if (key != plat::KEY_F2) continue;
-
-            omsg->setCaption("");
-            start->disable();
-            quit->disable();
-            group->GETDATA();
-            aedits[0]->GETDATA();
-            aedits[1]->GETDATA();
-            count = ZEMJOB(dat1.date(), dat2.date(), article, artgr.text());
-            DELKEY();
-            quit->enable();
-            start->enable();
-            msgstat->setCaption(retry ? kRunCompleted : kRunCancelled);
-            counter->setCaption(counterLine(count));
-            if (retry) {
-                oDlg->disable();
-                exportEvaluation(privateFlag("lfil"), true);
-                oDlg->enable();
-                plat::SETAPPFOCUS(rbrowse);
-                long records = 0;
-                withArt([&records] { records = tbl::USED() ? long(tbl::LASTREC()) : 0; });
-                otex->setCaption(
-                    dialogResultText(dat1.date(), dat2.date(), nStueck, nNetto, records));
-            } else {
-                otex->setCaption(kStatusCancelled);
-            }
-            ARTEDIT(plat::KEY_GOTO, 1);
+void NewEvaluationDialog::loop() {
+    int nEvent = 0;
+    while (nEvent != plat::EVT_CLOSE && dialogOpen_) {
+        const plat::LoopStep step = plat::dispatchNextEvent();
+        nEvent = step.nEvent;
+        if (step.key == plat::KEY_ESC) {
+            dialogOpen_ = false;
+            break;
         }
+        if (step.key == plat::KEY_F2) startRun();
     }
-    oProgress_ = nullptr;
-    msgstat = nullptr;
-    omsg = nullptr;
-    aedits.clear();
-    oAdlg = nullptr;
-    dlg->destroy();
-    dlg.reset();
-    rbrowse->setCursorMode(plat::BROWSE_CURSOR_ROW);
-    rbrowse->configure();
-    rbrowse->show();
+}
+
+void NewEvaluationDialog::startRun() {
+    omsg_->setCaption("");
+    start_->disable();
+    quit_->disable();
+    group_->GETDATA();
+    aedits_[0]->GETDATA();
+    aedits_[1]->GETDATA();
+    const long count = runEvaluation(dat1_.date(), dat2_.date(), article_, artgr_.text());
+    DELKEY();
+    quit_->enable();
+    start_->enable();
+    msgstat_->setCaption(retry_ ? kRunCompleted : kRunCancelled);
+    OPrgtx_->setCaption(counterLine(count));
+    if (retry_) {
+        window_.window->disable();
+        DICTEDIT::exportEvaluation(privateFlag("lfil"), true);
+        window_.window->enable();
+        plat::SETAPPFOCUS(window_.browse);
+        long records = 0;
+        withArt([&records] { records = tbl::USED() ? long(tbl::LASTREC()) : 0; });
+        window_.status->setCaption(
+            dialogResultText(dat1_.date(), dat2_.date(), nStueck_, nNetto_, records));
+    } else {
+        window_.status->setCaption(kStatusCancelled);
+    }
+    ARTEDIT(plat::KEY_GOTO, 1);
 }
 
 }  // namespace vok
