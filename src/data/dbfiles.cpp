@@ -10,6 +10,7 @@
 #include "data/progressbar.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -176,7 +177,13 @@ bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescripto
 
     const std::string index = dpfad + aFile.indexFile + ".NTX";
     if (plat::fileExists(index)) {
-        tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+        {
+            // An index of another table (the engine refuses it) is this table's faulty index.
+            const plat::IgnoredErrors foreign([](const plat::ErrorInfo& e) {
+                return e.genCode == plat::gencode::kIndexMismatch;
+            });
+            tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+        }
         // A damaged index that the error handler let pass leaves the table without its order:
         // reading it in record order would give a wrong result, so it counts as faulty.
         if (tbl::ORDNUMBER() == 1) {
