@@ -2,9 +2,11 @@
 
 #include "common/delkey.h"
 #include "common/helpobject.h"
+#include "common/windowvars.h"
 #include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/evalvars.h"
 #include "evaluation/newevaluationdialog.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
@@ -25,13 +27,9 @@ plat::Window* DICTEDIT::oFocus = nullptr;
 
 namespace {
 
-std::string folder() { return plat::memvarGet("nPfad").text(); }
-bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
+using evalvars::dataFolder;
 
-plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
+using windowvars::mainDialog;
 
 tbl::FieldSpec zemartField(const std::string& name) {
     tbl::FieldSpec spec;
@@ -70,17 +68,14 @@ void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::Window* focus = plat::SETAPPFOCUS();
     {
         plat::PrivateScope privates;
-        privates.declare("nPfad", plat::Value(cPath));
-        privates.declare("lzen", plat::Value(lCentral));
-        privates.declare("lfil", plat::Value(lBranch));
+        evalvars::declare(privates, cPath, lCentral, lBranch);
         DICTEDIT().CREATE();
     }
     plat::SETAPPFOCUS(focus);
 }
 
 DICTEDIT::DICTEDIT() {
-    plat::Pos pos{0, 0};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
+    const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
     oDlg->border = plat::BORDER_FIXED_SUNKEN2;
@@ -88,7 +83,7 @@ DICTEDIT::DICTEDIT() {
     oDlg->taskList = true;
     oDlg->maxButton = false;
     oDlg->minButton = false;
-    oDlg->title = windowTitle(privateFlag("lzen"), plat::oemToUtf8(folder()));
+    oDlg->title = windowTitle(evalvars::central(), plat::oemToUtf8(dataFolder()));
     oDlg->create();
     oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#neu"});
     oDlg->show();
@@ -102,7 +97,7 @@ DICTEDIT& DICTEDIT::CREATE() {
     plat::Dialog* main = mainDialog();
     if (main) main->disable();
     try {
-        DBFILES(false, folder(), privateFlag("lzen"));
+        DBFILES(false, dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the window shows what is open.
     }
@@ -227,7 +222,7 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
             break;
         case plat::KEY_F5:
             oDlg->disable();
-            exportEvaluation(privateFlag("lfil"), false);
+            exportEvaluation(evalvars::branch(), false);
             oDlg->enable();
             plat::SETAPPFOCUS(rbrowse);
             break;

@@ -7,6 +7,7 @@
 #include "data/progressbar.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/evalvars.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
@@ -23,11 +24,6 @@ namespace vok {
 namespace tbl = plat::table;
 
 namespace {
-
-bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
 
 plat::Static* addText(plat::Window* area, plat::Pos pos, plat::Size size, const char* caption) {
     auto* s = area->add<plat::Static>(pos, size);
@@ -180,18 +176,16 @@ void NewEvaluationDialog::ARTEDIT(int nKey, int n) {
 void NewEvaluationDialog::exec() {
     plat::CallScope call("DICTEDIT:NEWOUT");
     plat::PrivateScope privates;
-    privates.declare("oProgress");
-    privates.declare("OPrgtx");
+    declareProgressVars(privates);
 
     build();
-    privates.declareObject("OPrgtx", OPrgtx_);
-    privates.declareObject("oProgress", oProgress_);
+    declareProgressVars(privates, OPrgtx_, oProgress_);
     plat::SETAPPFOCUS(oAdlg_.get());
     DICTEDIT::oFocus = plat::SETAPPFOCUS();
 
     bool opened = false;
     try {
-        opened = DBFILES(true, plat::memvarGet("nPfad").text(), privateFlag("lzen"));
+        opened = DBFILES(true, evalvars::dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box.
     }
@@ -225,7 +219,7 @@ void NewEvaluationDialog::build() {
                                             plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
                                             plat::Size{400, 200});
     plat::Dialog* dlg = oAdlg_.get();
-    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(plat::memvarGet("nPfad").text()));
+    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(evalvars::dataFolder()));
     dlg->closeCallback = [this] { dialogOpen_ = false; };
     dlg->icon = 110;
     dlg->sysMenu = true;
@@ -312,7 +306,7 @@ void NewEvaluationDialog::startRun() {
     OPrgtx_->setCaption(counterLine(count));
     if (retry_) {
         window_.window->disable();
-        DICTEDIT::exportEvaluation(privateFlag("lfil"), true);
+        DICTEDIT::exportEvaluation(evalvars::branch(), true);
         window_.window->enable();
         plat::SETAPPFOCUS(window_.browse);
         long records = 0;

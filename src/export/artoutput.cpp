@@ -115,8 +115,7 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     prgtx_ = addText({10, 60}, {330, 18}, "");
     bar_ = dlg_.drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{330, 16});
     bar_->create();
-    privates.declareObject("OPrgtx", prgtx_);
-    privates.declareObject("oProgress", bar_);
+    declareProgressVars(privates, prgtx_, bar_);
 
     prgtx_->setCaption(exportCountText(records_));
     if (records_ == 0) start_->disable();
@@ -249,8 +248,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     }
     const std::string artpf = settings::get(settings::Text::ExportFolder);
     plat::PrivateScope privates;
-    privates.declare("oProgress");
-    privates.declare("OPrgtx");
+    declareProgressVars(privates);
     const long records = selectZemart();
 
     ExportContext ctx;
