@@ -32,6 +32,7 @@
 #include "data/artcreate.h"
 #include "data/workareas.h"
 #include "evaluation/zemrules.h"
+#include "platform/file/coding.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 
@@ -63,9 +64,7 @@ const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
 
 // Eight bytes as one number that orders as the bytes do.
 std::uint64_t bigEndian(std::string_view eight) {
-    std::uint64_t v;
-    std::memcpy(&v, eight.data(), 8);
-    return __builtin_bswap64(v);
+    return plat::file::decodeOrdered64(eight.data());
 }
 
 struct Pass {
@@ -145,6 +144,9 @@ struct Key {
 // ZEMART's summed records in memory, in the order the table gets them, with the values their
 // fields hold; written into the table by write(). What every summed line touches lies in one
 // cache line per record; the rest apart.
+// Its own open-addressing table rather than plat::file::SlotMap: that one maps an integer key to
+// a slot of a fixed-size cache and erases; this one is keyed by the 13-byte article number (two
+// words), grows with the articles of the period and never erases.
 class Sums {
   public:
     struct alignas(64) Totals {
