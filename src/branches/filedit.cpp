@@ -13,6 +13,7 @@
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -140,8 +141,7 @@ FILEDIT& FILEDIT::CREATE() {
     nLastrec = static_cast<long>(tbl::LASTREC());
     tbl::DBGOTOP();
 
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
+    plat::ModalLoop loop(mainDialog());
     oDlg->create();
     oDlg->setFontCompoundName("9.Arial");
     oDlg->setModalState(plat::MODAL_APPLICATION);
@@ -189,50 +189,39 @@ FILEDIT& FILEDIT::CREATE() {
     fBrowse->show();
     plat::SETAPPFOCUS(fBrowse);
 
-    dialogLoop();
+    dialogLoop(loop);
 
     discardEdit();
     fBrowse->destroy();
     oDlg->destroy();
     tbl::DBSELECTAREA(kRegistryArea);
     tbl::DBCLOSEAREA();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
-void FILEDIT::dialogLoop() {
-    while (ret_) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        try {
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-            if (nEvent == plat::EVT_CLOSE) {
-                // Not ours (the program is being closed): the caller's loop must see it too.
-                if (target != oDlg.get()) plat::POSTAPPEVENT(plat::EVT_CLOSE, mp1, mp2, target);
-                break;
-            }
-            if (!ret_) break;
-            // Another part of the program may post 27 itself: it counts as Esc.
-            const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                                ? static_cast<int>(mp1.number())
-                                : nEvent;
-            if (key == plat::KEY_ESC) {
-                if (!lEditing) break;
-                RECEDIT();
-            }
-            if (key == plat::KEY_ENTER || nEvent == plat::EVT_LBUTTON_DBLCLICK) RECEDIT();
-            if (key == plat::KEY_F8) DELREC();
-            if (key == plat::KEY_F7) INSREC();
-            if (key == plat::KEY_F4 && fBrowse->colPos() == kFolderColumn)
-                FILGET(plat::RTRIM(registryText("FILPFAD")));
-            if (key == plat::KEY_F2) AUSW();
-            if (lEditing && fBrowse->colPos() != nCol) RECEDIT();
-        } catch (const plat::RuntimeError&) {
-            // Reported by the error box, which let the failed operation go.
+void FILEDIT::dialogLoop(plat::ModalLoop& loop) {
+    loop.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            // Not ours (the program is being closed): the caller's loop must see it too.
+            if (e.target != oDlg.get()) plat::POSTAPPEVENT(plat::EVT_CLOSE, e.mp1, e.mp2, e.target);
+            return plat::LoopNext::End;
         }
-    }
+        if (!ret_) return plat::LoopNext::End;
+        // Another part of the program may post 27 itself: it counts as Esc.
+        if (e.key == plat::KEY_ESC) {
+            if (!lEditing) return plat::LoopNext::End;
+            RECEDIT();
+        }
+        if (e.key == plat::KEY_ENTER || e.nEvent == plat::EVT_LBUTTON_DBLCLICK) RECEDIT();
+        if (e.key == plat::KEY_F8) DELREC();
+        if (e.key == plat::KEY_F7) INSREC();
+        if (e.key == plat::KEY_F4 && fBrowse->colPos() == kFolderColumn)
+            FILGET(plat::RTRIM(registryText("FILPFAD")));
+        if (e.key == plat::KEY_F2) AUSW();
+        if (lEditing && fBrowse->colPos() != nCol) RECEDIT();
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void FILEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {

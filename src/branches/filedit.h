@@ -17,6 +17,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/modalloop.h"
 #include "platform/value/value.h"
 
 namespace vok {
@@ -70,7 +71,7 @@ class FILEDIT {
     static void (*evaluate)(const std::string& cPath, bool lCentral, bool lBranch);
 
   private:
-    void dialogLoop();
+    void dialogLoop(plat::ModalLoop& loop);
     void discardEdit();
     bool ret_ = true;
 };

@@ -13,6 +13,7 @@
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -65,16 +66,12 @@ plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, cons
 
 void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::CallScope call("AUSWERTUNG");
-    plat::Window* focus = plat::SETAPPFOCUS();
-    {
-        plat::PrivateScope privates;
-        evalvars::declare(privates, cPath, lCentral, lBranch);
-        DICTEDIT().CREATE();
-    }
-    plat::SETAPPFOCUS(focus);
+    plat::PrivateScope privates;
+    evalvars::declare(privates, cPath, lCentral, lBranch);
+    DICTEDIT().CREATE();
 }
 
-DICTEDIT::DICTEDIT() {
+DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
     const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
@@ -94,8 +91,6 @@ DICTEDIT::~DICTEDIT() = default;
 
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
     try {
         DBFILES(false, dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
@@ -144,22 +139,22 @@ DICTEDIT& DICTEDIT::CREATE() {
 
     rbrowse->destroy();
     oDlg->destroy();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
 void DICTEDIT::windowLoop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
-            DELKEY();
-            break;
+    loop_.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-    }
-    if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
+        if (e.key == plat::KEY_ESC) {
+            DELKEY();
+            return plat::LoopNext::End;
+        }
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {

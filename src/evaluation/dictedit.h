@@ -18,6 +18,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/modalloop.h"
 
 namespace vok {
 
@@ -42,6 +43,11 @@ class DICTEDIT {
     void NEWOUT();
     void QZCLOSE();
 
+  private:
+    // Made first: disables the main window and gives it back, and the focus, after the window.
+    plat::ModalLoop loop_;
+
+  public:
     // The controls (instance variables).
     std::unique_ptr<plat::Dialog> oDlg;
     plat::Static* oGroup = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -179,6 +180,7 @@ void NewEvaluationDialog::exec() {
     plat::PrivateScope privates;
     declareProgressVars(privates);
 
+    plat::ModalLoop modal;
     build();
     declareProgressVars(privates, OPrgtx_, oProgress_);
     plat::SETAPPFOCUS(oAdlg_.get());
@@ -193,7 +195,7 @@ void NewEvaluationDialog::exec() {
     if (opened) {
         plat::SETAPPFOCUS(oAdlg_.get());
         ARTEDIT(plat::KEY_GOTO, 1);
-        loop();
+        loop(modal);
     }
     oProgress_ = nullptr;
     OPrgtx_ = nullptr;
@@ -279,17 +281,16 @@ void NewEvaluationDialog::build() {
     oProgress_->create();
 }
 
-void NewEvaluationDialog::loop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE && dialogOpen_) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
+void NewEvaluationDialog::loop(plat::ModalLoop& modal) {
+    modal.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE || !dialogOpen_) return plat::LoopNext::End;
+        if (e.key == plat::KEY_ESC) {
             dialogOpen_ = false;
-            break;
+            return plat::LoopNext::End;
         }
-        if (step.key == plat::KEY_F2) startRun();
-    }
+        if (e.key == plat::KEY_F2) startRun();
+        return dialogOpen_ ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 }
 
 void NewEvaluationDialog::startRun() {

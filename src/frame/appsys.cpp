@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/delkey.h"
@@ -14,6 +15,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -123,29 +125,16 @@ void APPSYS() {
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the program goes on without the evaluation table.
     }
-    for (;;) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        try {
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-            if (nEvent == plat::EVT_KEYBOARD) {
-                DISPATCH1(mp1.isNumber() ? static_cast<int>(mp1.number()) : 0);
-                DELKEY();
-            }
-        } catch (const plat::RuntimeError&) {
-            // Reported by the error box, which let the failed operation go.
-        } catch (const std::exception& e) {
-            plat::ErrorInfo info;
-            info.subsystem = "BASE";
-            info.description = e.what();
-            info.operation = "MAIN";
-            try {
-                plat::raiseError(info);
-            } catch (const plat::RuntimeError&) {
-            }
+    plat::ModalLoop loop;
+    loop.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_KEYBOARD) {
+            DISPATCH1(e.mp1.isNumber() ? e.key : 0);
+            DELKEY();
         }
-    }
+        return plat::LoopNext::GoOn;
+    });
+    // The rule never ends the loop: the program ends through APPQUIT.
+    std::abort();
 }
 
 void DISPATCH1(int nKey) {

@@ -11,6 +11,7 @@
 #include "frame/fontsel.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
@@ -94,13 +95,11 @@ int currentSettingsField() { return nAkt; }
 
 void LOCLPARS() {
     plat::CallScope call("LOCLPARS");
-    plat::Window* focus = plat::SETAPPFOCUS();
     {
         LOCALPARS dlg;
         dlg.CREATE();
     }
     DELKEY();
-    plat::SETAPPFOCUS(focus);
 }
 
 LOCALPARS::LOCALPARS() {
@@ -127,6 +126,7 @@ LOCALPARS* LOCALPARS::CREATE() {
     plat::CallScope call("LOCALPARS:CREATE");
     const std::string oldFolder = s::get(s::Text::DataFolder);
     ret_ = true;
+    plat::ModalLoop loop;
     // The dialog shows the settings file, not what memory may hold unsaved.
     MEMVARS();
 
@@ -210,34 +210,30 @@ LOCALPARS* LOCALPARS::CREATE() {
     plat::SETAPPFOCUS(oDlg.get());
     LEDIT(plat::KEY_GOTO, kFolderField);
 
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE && ret_) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-        if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
-        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                            ? static_cast<int>(mp1.number())
-                            : nEvent;
-        if (key == plat::KEY_ESC) {
-            ret_ = false;
-            break;
+    loop.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-        if (key == plat::KEY_F2) {
+        if (e.key == plat::KEY_ESC) {
+            ret_ = false;
+            return plat::LoopNext::End;
+        }
+        if (e.key == plat::KEY_F2) {
             oButton->disable();
             ofsle->GETDATA();
             LOCSAVE();
             plat::SLEEP(10);
             oButton->enable();
-            break;
+            return plat::LoopNext::End;
         }
-        if (key == plat::KEY_F3) {
+        if (e.key == plat::KEY_F3) {
             FONTGET();
-        } else if (key == plat::KEY_F4) {
+        } else if (e.key == plat::KEY_F4) {
             FILGET();
         }
-    }
+        return ret_ ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 
     // Every way out writes the settings as they stand in memory.
     saveSettings();
