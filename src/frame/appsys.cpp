@@ -114,7 +114,7 @@ void APPSYS() {
 
 [[noreturn]] void MAIN() {
     plat::CallScope scope("MAIN");
-    if (auto* msg2 = plat::memvarObject<plat::Static>("oMsg2")) {
+    if (auto* msg2 = windowvars::panel(windowvars::Panel::Message2)) {
         msg2->setCaption(
             std::string("    Programm zur Warengruppen-Auswertung         Daten-Output Email:  ") +
             std::string(kIntakeAddress));
