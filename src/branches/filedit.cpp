@@ -2,6 +2,7 @@
 
 #include "branches/fildir.h"
 #include "branches/filrules.h"
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/dospath.h"
 #include "common/helpobject.h"
@@ -149,33 +150,33 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();
-    otex = area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
-                                   plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
-    otex->options = plat::TEXT_CENTER;
-    otex->caption = settings::get(settings::Flag::Central)
-                        ? "Zentral-Filial-Funktion ist aktiv "
-                        : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
-    otex->create();
-    modeLine = otex;
+    auto* modeLine =
+        area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
+                                plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
+    modeLine->options = plat::TEXT_CENTER;
+    modeLine->caption = settings::get(settings::Flag::Central)
+                            ? "Zentral-Filial-Funktion ist aktiv "
+                            : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
+    modeLine->create();
 
     oGroup = area->add<plat::Static>(plat::Pos{3, 3}, plat::Size{622, 400});
     oGroup->type = plat::STATIC_GROUPBOX;
     oGroup->create();
 
-    oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
+    plat::PushButton* oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
     oButton->activateCallback = [this] { RECEDIT(); };
-    auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
+    plat::PushButton* auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
     auswbtn->activateCallback = [this] {
         AUSW();
         plat::SETAPPFOCUS(fBrowse);
     };
     suchbtn = addButton(oGroup, 220, 108, "Ordner suchen F4", "9.Arial");
     suchbtn->activateCallback = [this] { FILGET(plat::RTRIM(registryText("FILPFAD"))); };
-    insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
+    plat::PushButton* insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
     insbutton->activateCallback = [this] { INSREC(); };
-    delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
+    plat::PushButton* delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
     delbutton->activateCallback = [this] { DELREC(); };
-    escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
+    plat::PushButton* escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
     escButton->activateCallback = [this] { ret_ = false; };
     for (plat::PushButton* b : {oButton, auswbtn, suchbtn, insbutton, delbutton, escButton})
         b->create();
@@ -227,19 +228,7 @@ void FILEDIT::dialogLoop(plat::ModalLoop& loop) {
 void FILEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     fBrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
     // The browse moves over the selected area, which is the registry's while the dialog runs.
-    fBrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    fBrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    fBrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    fBrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    fBrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    fBrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    fBrowse->firstPosBlock = [] { return 1.0; };
+    browseSelectedArea(*fBrowse);
     fBrowse->stableBlock = [this] { DISPFIELD(); };
     fBrowse->vScroll = true;
     fBrowse->hScroll = false;
