@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/file/file.h"
 #include "platform/table/dbf_testutil.h"
 #include "platform/table/dbfcache.h"
 #include "platform/table/dbt.h"
@@ -730,6 +733,71 @@ TEST(DbfFile, MemosLiveInTheDbt) {
     std::filesystem::remove(dir / "M.DBT");
     e = raised([&] { DbfFile::open(dir / "M.DBF", OpenMode::Shared); });
     EXPECT_EQ(e.genCode, gencode::kOpen);
+}
+
+// A memo whose end mark is missing in a huge (sparse) memo file is read block-wise up to the
+// stated bound and reported as damage of that file, in a process whose memory is held far below
+// the file's size.
+TEST(DbfFile, AMemoWithoutItsEndMarkIsReadOnlyUpToTheBound) {
+    TempDir dir;
+    DbfFile::create(dir / "N.DBF", {{"ARTNR", 'C', 4, 0}, {"NOTIZ", 'M', 10, 0}});
+    {
+        auto t = DbfFile::open(dir / "N.DBF", OpenMode::Exclusive);
+        t->append();
+        t->put(1, Value("ok"));
+    }
+    struct Case {
+        const char* name;
+        std::uint64_t size;  // of the memo file, after its first memo lost its end mark
+        char fill;           // the bytes after the memo text
+    };
+    const std::uint64_t huge = 4'500'000'000ull;
+    for (const Case& c :
+         {Case{"sparse 4.5 GB", huge, '\0'},
+          Case{"just past the bound", DbtFile::kBlockSize + DbtFile::kMaxMemo + 1, 'x'},
+          Case{"to the end of a small file", 3 * DbtFile::kBlockSize, 'x'}}) {
+        SCOPED_TRACE(c.name);
+        {
+            const int fd = ::open((dir / "N.DBT").c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(DbtFile::kBlockSize)), 0);
+            if (c.fill != '\0') {
+                const std::string bytes(c.size - DbtFile::kBlockSize, c.fill);
+                ASSERT_TRUE(
+                    plat::file::writeAt(fd, bytes.data(), bytes.size(), DbtFile::kBlockSize));
+            } else {
+                ASSERT_TRUE(plat::file::writeAt(fd, "ok", 2, DbtFile::kBlockSize));
+                ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+            }
+            ::close(fd);
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit cap{256u << 20, 256u << 20};
+            ::setrlimit(RLIMIT_AS, &cap);
+            int code = 3;
+            try {
+                auto t = DbfFile::open(dir / "N.DBF", OpenMode::Shared);
+                t->load(1);
+                t->get(1);
+                code = 4;
+            } catch (const RuntimeError& e) {
+                code = e.info().genCode == gencode::kCorrupt &&
+                               e.info().description == "Memo ohne Endezeichen" &&
+                               e.info().filename == (dir / "N.DBT").string()
+                           ? 0
+                           : 1;
+            } catch (const std::bad_alloc&) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: out of memory, 4: no error";
+    }
+    std::filesystem::resize_file(dir / "N.DBT", DbtFile::kBlockSize);
 }
 
 TEST(DbfFile, MemoFileNameFollowsTheTablesCase) {
