@@ -1,7 +1,10 @@
 #include "branches/filedit.h"
 
+#include <functional>
+
 #include "branches/fildir.h"
 #include "branches/filrules.h"
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/dospath.h"
 #include "common/helpobject.h"
@@ -101,6 +104,20 @@ bool openRegistry() {
     }
 }
 
+// Runs a record move of the registry. One that cannot be written (a full disk) leaves the table
+// as it was; the user is told so in German instead of getting the runtime error box.
+bool moveRecords(plat::Window* owner, const char* done, const std::function<void()>& move) {
+    try {
+        plat::ScopedErrorHandler handler(rethrow);
+        move();
+        return true;
+    } catch (const plat::RuntimeError& e) {
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info().description), kUnusableTitle,
+                         plat::MB_OK, kStyle);
+        return false;
+    }
+}
+
 plat::PushButton* addButton(plat::Window* parent, int x, int width, const char* caption,
                             const char* font) {
     auto* b = parent->add<plat::PushButton>(plat::Pos{x, 4}, plat::Size{width, 22},
@@ -149,33 +166,33 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();
-    otex = area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
-                                   plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
-    otex->options = plat::TEXT_CENTER;
-    otex->caption = settings::get(settings::Flag::Central)
-                        ? "Zentral-Filial-Funktion ist aktiv "
-                        : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
-    otex->create();
-    modeLine = otex;
+    auto* modeLine =
+        area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
+                                plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
+    modeLine->options = plat::TEXT_CENTER;
+    modeLine->caption = settings::get(settings::Flag::Central)
+                            ? "Zentral-Filial-Funktion ist aktiv "
+                            : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
+    modeLine->create();
 
     oGroup = area->add<plat::Static>(plat::Pos{3, 3}, plat::Size{622, 400});
     oGroup->type = plat::STATIC_GROUPBOX;
     oGroup->create();
 
-    oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
+    plat::PushButton* oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
     oButton->activateCallback = [this] { RECEDIT(); };
-    auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
+    plat::PushButton* auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
     auswbtn->activateCallback = [this] {
         AUSW();
         plat::SETAPPFOCUS(fBrowse);
     };
     suchbtn = addButton(oGroup, 220, 108, "Ordner suchen F4", "9.Arial");
     suchbtn->activateCallback = [this] { FILGET(plat::RTRIM(registryText("FILPFAD"))); };
-    insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
+    plat::PushButton* insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
     insbutton->activateCallback = [this] { INSREC(); };
-    delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
+    plat::PushButton* delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
     delbutton->activateCallback = [this] { DELREC(); };
-    escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
+    plat::PushButton* escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
     escButton->activateCallback = [this] { ret_ = false; };
     for (plat::PushButton* b : {oButton, auswbtn, suchbtn, insbutton, delbutton, escButton})
         b->create();
@@ -227,19 +244,7 @@ void FILEDIT::dialogLoop(plat::ModalLoop& loop) {
 void FILEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     fBrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
     // The browse moves over the selected area, which is the registry's while the dialog runs.
-    fBrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    fBrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    fBrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    fBrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    fBrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    fBrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    fBrowse->firstPosBlock = [] { return 1.0; };
+    browseSelectedArea(*fBrowse);
     fBrowse->stableBlock = [this] { DISPFIELD(); };
     fBrowse->vScroll = true;
     fBrowse->hScroll = false;
@@ -347,8 +352,9 @@ FILEDIT& FILEDIT::INSREC() {
     if (tbl::USED()) {
         // An open edit follows its record when the records behind the insert move back.
         const std::uint32_t rcnr = tbl::RECNO();
-        insertBlankAfter("TEMPDICT.DBF");
-        if (lEditing && nEditRec > rcnr) ++nEditRec;
+        if (moveRecords(oDlg.get(), "eingefügt", [] { insertBlankAfter(); }) && lEditing &&
+            nEditRec > rcnr)
+            ++nEditRec;
     }
     fBrowse->refreshAll();
     plat::SETAPPFOCUS(fBrowse);
@@ -362,8 +368,8 @@ FILEDIT& FILEDIT::DELREC() {
     const int answer = plat::CONFIRMBOX(oDlg.get(), deleteQuestion(registryText("FILNAME")),
                                         kDeleteTitle, plat::MB_YESNO, kStyle, plat::MB_DEFBUTTON2);
     tbl::DBSELECTAREA(kRegistryArea);
-    if (answer == plat::MBID_YES && !tbl::DBEOF()) {
-        deleteCurrent();
+    if (answer == plat::MBID_YES && !tbl::DBEOF() &&
+        moveRecords(oDlg.get(), "gelöscht", [] { deleteCurrent(); })) {
         // The open edit's record is gone, or moved one up.
         if (lEditing && nEditRec == recno) nEditRec = 0;
         if (lEditing && nEditRec > recno) --nEditRec;

@@ -46,26 +46,8 @@ class FILEDIT {
     FILEDIT& DELREC();
     FILEDIT& RECEDIT();
 
-    std::unique_ptr<plat::Dialog> oDlg;
-    plat::Static* oGroup = nullptr;
-    long nLastrec = 0;
-    plat::Static* otex = nullptr;  // the mode line, then the record line
-    plat::Static* modeLine = nullptr;
-    plat::Browse* fBrowse = nullptr;
-    plat::PushButton* suchbtn = nullptr;
-    plat::PushButton* auswbtn = nullptr;
-    plat::PushButton* escButton = nullptr;
-    plat::PushButton* oButton = nullptr;
-    plat::PushButton* insbutton = nullptr;
-    plat::PushButton* delbutton = nullptr;
-    XBPGET* objsle = nullptr;
-
-    // The cell edit, shared by every opening of the dialog.
-    static bool lEditing;
-    static int nCol;
-    static std::string cField;
-    static plat::Value locvar;
-    static std::uint32_t nEditRec;  // the record the open edit belongs to
+    // Whether a cell edit is open.
+    static bool editing() { return lEditing; }
 
     // Where the branch evaluation is connected: AUSWERTUNG in the program, a recorder in tests.
     static void (*evaluate)(const std::string& cPath, bool lCentral, bool lBranch);
@@ -73,7 +55,22 @@ class FILEDIT {
   private:
     void dialogLoop(plat::ModalLoop& loop);
     void discardEdit();
+
+    std::unique_ptr<plat::Dialog> oDlg;
+    plat::Static* oGroup = nullptr;
+    long nLastrec = 0;
+    plat::Static* otex = nullptr;  // the record line
+    plat::Browse* fBrowse = nullptr;
+    plat::PushButton* suchbtn = nullptr;
+    XBPGET* objsle = nullptr;
     bool ret_ = true;
+
+    // The cell edit, shared by every opening of the dialog.
+    static bool lEditing;
+    static int nCol;
+    static std::string cField;
+    static plat::Value locvar;
+    static std::uint32_t nEditRec;  // the record the open edit belongs to
 };
 
 }  // namespace vok

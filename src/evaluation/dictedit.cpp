@@ -1,5 +1,6 @@
 #include "evaluation/dictedit.h"
 
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/helpobject.h"
 #include "common/windowvars.h"
@@ -106,16 +107,18 @@ DICTEDIT& DICTEDIT::CREATE() {
     oGroup = area->add<plat::Static>(plat::Pos{1, 1}, plat::Size{622, 394});
     oGroup->type = plat::STATIC_GROUPBOX;
 
-    oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
+    plat::PushButton* oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
     oButton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F2); };
-    insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
+    plat::PushButton* insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
     insbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F3); };
-    sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
+    plat::PushButton* sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
     sendbtn->activateCallback = [this] { AHANDLEKEY(plat::KEY_F5); };
-    delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
+    plat::PushButton* delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
     delbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F8); };
-    escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
-    escButton->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton); };
+    plat::PushButton* escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
+    escButton->activateCallback = [escButton] {
+        plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton);
+    };
 
     otex->create();
     oGroup->create();
@@ -159,20 +162,8 @@ void DICTEDIT::windowLoop() {
 
 void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     rbrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
-    // The browse moves over the selected area (ART); an area without a table shows nothing.
-    rbrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    rbrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    rbrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    rbrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    rbrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    rbrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    rbrowse->firstPosBlock = [] { return 1.0; };
+    // The browse moves over the selected area (ART).
+    browseSelectedArea(*rbrowse);
     rbrowse->keyboardCallback = [this](int nKey) { AHANDLEKEY(nKey, rbrowse); };
     rbrowse->vScroll = true;
     rbrowse->hScroll = false;

@@ -1,6 +1,9 @@
 #include "frame/appsys.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "common/delkey.h"
 #include "common/windowvars.h"
@@ -34,7 +37,22 @@ void closeAllTables() {
     plat::table::DBSELECTAREA(1);
 }
 
+// The working folder as the user finds it, for the message that it cannot be written.
+std::string workingFolder() {
+    char buf[4096];
+    const char* cwd = ::getcwd(buf, sizeof buf);
+    return cwd ? std::string(cwd) : std::string();
+}
+
 }  // namespace
+
+std::string folderNotWritableText(std::string_view folder) {
+    std::string text = "Im Arbeitsordner";
+    if (!folder.empty()) text += "  [ " + std::string(folder) + " ]";
+    return text +
+           "\nkann VOK->ZEM keine Dateien anlegen: er ist schreibgeschützt oder nicht mehr "
+           "vorhanden.\n\nVOK->ZEM wird beendet.";
+}
 
 [[noreturn]] void startProgram() {
     plat::CallScope scope("MAIN");
@@ -58,10 +76,18 @@ void APPSYS() {
     // formats anyway; the other options have no counterpart here.
 
     // Single-instance guard.
-    if (!gMarker.acquire()) {
-        plat::CONFIRMBOX(nullptr, kAlreadyRunning, "VOK Info:", plat::MB_OK,
-                         plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
-        plat::endProgram(0);
+    switch (gMarker.acquire()) {
+        case InstanceMarker::Result::Held:
+            break;
+        case InstanceMarker::Result::Taken:
+            plat::CONFIRMBOX(nullptr, kAlreadyRunning, "VOK Info:", plat::MB_OK,
+                             plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
+            plat::endProgram(0);
+        case InstanceMarker::Result::NotWritable:
+            plat::CONFIRMBOX(nullptr, folderNotWritableText(workingFolder()),
+                             "VOK Info:", plat::MB_OK,
+                             plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+            plat::endProgram(0);
     }
     // Every regular end removes the marker, also one that does not pass through APPQUIT (the
     // file-error dialog ends the program through the platform).

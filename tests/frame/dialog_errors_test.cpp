@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "branches/fildir.h"
@@ -52,6 +53,8 @@ struct DialogCase {
     QString from;  // a window whose loop waits first; F2 there opens the dialog
     Qt::Key close = Qt::Key_Escape;
 };
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 QWidget* shownStartingWith(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
