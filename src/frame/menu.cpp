@@ -7,12 +7,12 @@
 #include "export/inet.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
-#include "frame/localpars.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
+#include "settings/dialog/localpars.h"
 #include "settings/settings.h"
 
 namespace vok {

@@ -1,4 +1,4 @@
-#include "data/artcreate.h"
+#include "evaluation/table/artcreate.h"
 
 #include <string>
 #include <vector>
