@@ -6,8 +6,8 @@
 #include "frame/mainwindow.h"
 #include "frame/menu.h"
 #include "platform/error/callchain.h"
-#include "platform/gui/errorbox.h"
 #include "platform/gui/application.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
@@ -52,6 +52,14 @@ void APPSYS() {
     plat::CallScope scope("APPSYS");
     // Run-time options: four-digit years, two decimals and no fixed decimals are how the runtime
     // formats anyway; the other options have no counterpart here.
+
+    // The program folder setting must name this folder whole; cut, it would put the branch
+    // registry and the local index files into another folder. Nothing is written here then.
+    if (const std::string why = programFolderRefusal(); !why.empty()) {
+        plat::CONFIRMBOX(nullptr, why, kFolderRefusedTitle, plat::MB_OK,
+                         plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
+        plat::endProgram(1);
+    }
 
     // Single-instance guard.
     if (!gMarker.acquire()) {
