@@ -8,10 +8,15 @@
 
 namespace vok {
 
-// A folder node: the caption shown (OEM, upper case) and the node's path (OEM).
+// A folder node: the caption (OEM, upper case), the node's path (OEM) and the caption as the tree
+// shows it (UTF-8). A folder whose name holds a character the OEM code page lacks cannot be named
+// by a program path nor stored in a setting or a table: it is not storable, its caption and path
+// spell that character "?" and only `shown` gives its name; it never leads on.
 struct FolderNode {
     std::string caption;
     std::string data;
+    std::string shown;
+    bool storable = true;
 };
 
 // The folders under one parent, and the one among them that is the parent of the next level
