@@ -3,19 +3,21 @@
 #include <memory>
 
 #include "branches/dirselector.h"
+#include "branches/folderwalk.h"
 #include "common/centerpos.h"
 #include "common/delkey.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
 #include "settings/settings.h"
 
 namespace vok {
 
-std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
+std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t fieldWidth) {
     plat::CallScope call("FILDIR");
     DELKEY();
     const plat::Size size{320, 280};
@@ -46,9 +48,18 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
         b->create();
     };
     button({216, 216}, "Abbruch ESC", [&] { run = false; });
+    // The folder last marked: its path (OEM), or for a name no path can spell, how it is shown.
+    bool storable = true;
+    std::string shown;
     button({216, 184}, "Auswahl OK", [&] {
-        accepted = true;
-        run = false;
+        const std::string why = folderRefusal(cDir, storable, shown, fieldWidth);
+        if (why.empty()) {
+            accepted = true;
+            run = false;
+            return;
+        }
+        plat::CONFIRMBOX(dlg.get(), why, kFolderRefusedTitle, plat::MB_OK,
+                         plat::MB_ICONEXCLAMATION);
     });
 
     auto* selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
@@ -64,8 +75,10 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
         const int nEvent = plat::APPEVENT(mp1, mp2, target);
         if (target) target->handleEvent(nEvent, mp1, mp2);
         if (nEvent == plat::EVT_FOLDER_MARKED) {
-            cDir = mp1.isText() ? plat::RTRIM(mp1.text()) : std::string();
-            dlg->setTitle("Daten-Ordner " + plat::oemToUtf8(cDir));
+            storable = mp1.isText();
+            cDir = storable ? plat::RTRIM(mp1.text()) : std::string();
+            shown = storable ? plat::oemToUtf8(cDir) : selector->markedShown();
+            dlg->setTitle("Daten-Ordner " + shown);
         } else if (nEvent == plat::EVT_KEYBOARD && mp1.isNumber() &&
                    static_cast<int>(mp1.number()) == plat::KEY_ESC) {
             run = false;

@@ -85,6 +85,23 @@ std::vector<FolderLevel> walkToFolder(std::string_view drive, std::string_view t
     return levels;
 }
 
+// Lines of a path in a message box: short enough for the box to show the path whole.
+constexpr std::size_t kPathLine = 48;
+
+std::string folderRefusal(std::string_view oemFolder, bool storable, std::string_view shown,
+                          std::size_t fieldWidth) {
+    const std::string ask = "\n\nBitte einen anderen Ordner wählen.";
+    if (!storable) {
+        return "Der Ordner\n" + plat::wrapUtf8(shown, kPathLine, '\\') +
+               "\nhat Zeichen im Namen, die VOK->ZEM nicht speichern kann." + ask;
+    }
+    const std::string folder = plat::RTRIM(oemFolder);
+    if (folder.size() <= fieldWidth) return {};
+    return "Der Ordner\n" + plat::wrapUtf8(plat::oemToUtf8(folder), kPathLine, '\\') + "\nist " +
+           std::to_string(folder.size()) + " Zeichen lang; das Feld fasst höchstens " +
+           std::to_string(fieldWidth) + " Zeichen." + ask;
+}
+
 bool folderHoldsNothing(std::string_view folder) {
     return plat::DIRECTORY(std::string(folder) + "\\", "D").size() == 2;
 }

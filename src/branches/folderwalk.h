@@ -38,6 +38,13 @@ struct FolderLevel {
 // a match, which then is the last. Folders that cannot be listed give no nodes.
 std::vector<FolderLevel> walkToFolder(std::string_view drive, std::string_view target);
 
+// Why the picker cannot hand a folder to a field of fieldWidth characters (German, UTF-8), ""
+// when it can. Cut to the field, a longer path would name another folder; a name the OEM code
+// page cannot spell (not storable) names none. shown is the path as the tree shows it (UTF-8).
+std::string folderRefusal(std::string_view oemFolder, bool storable, std::string_view shown,
+                          std::size_t fieldWidth);
+inline constexpr const char* kFolderRefusedTitle = "Ordner nicht wählbar";
+
 // True when the folder holds only the entries "." and ".." (so nothing to open).
 bool folderHoldsNothing(std::string_view folder);
 

@@ -67,7 +67,7 @@ std::string programFolderRefusal() {
     const std::size_t limit =
         static_cast<std::size_t>(settings::width(settings::Text::ProgramFolder));
     const std::string start = "VOK->ZEM kann nicht aus diesem Ordner gestartet werden:\n" +
-                              plat::oemToUtf8(folder) + "\n\n";
+                              plat::wrapUtf8(plat::oemToUtf8(folder), 48, '\\') + "\n\n";
     const std::string end = "\n\nBitte VOK->ZEM aus einem Ordner mit kürzerem Pfad starten.";
     if (folder.size() > limit) {
         return start + "Der Pfad ist " + std::to_string(folder.size()) +

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
@@ -104,14 +103,6 @@ void set(Text key, std::string_view oemText) {
 void set(Flag key, bool on) { plat::memvarAssign(entry(key).name, on); }
 
 int width(Text key) { return entry(key).width; }
-
-std::string folderTooLong(std::string_view oemFolder, std::size_t fieldWidth) {
-    const std::string folder = plat::RTRIM(oemFolder);
-    if (folder.size() <= fieldWidth) return {};
-    return "Der Ordner\n" + plat::oemToUtf8(folder) + "\nist " + std::to_string(folder.size()) +
-           " Zeichen lang; hier passen höchstens " + std::to_string(fieldWidth) +
-           " Zeichen hinein.\n\nBitte einen Ordner mit kürzerem Pfad wählen.";
-}
 
 Link link(Text key) {
     return [key](const plat::Value& x) {

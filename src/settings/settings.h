@@ -74,12 +74,6 @@ void set(Flag key, bool on);
 // The width of a text setting.
 int width(Text key);
 
-// Folders and their fields. A folder cut to the width of its field names another folder, or
-// none: a folder that does not fit whole is refused where it is picked, and the field keeps its
-// value. Returns the German text that refuses an OEM folder (trailing blanks aside) longer than
-// fieldWidth characters, "" when it fits.
-std::string folderTooLong(std::string_view oemFolder, std::size_t fieldWidth);
-
 // The get-or-set data link of an entry field or check box over one setting: called with NIL it
 // returns the setting, called with a value it stores it (a text padded to the width) and returns
 // what the setting now holds. A value of the wrong type goes through the error path and leaves the

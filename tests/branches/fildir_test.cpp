@@ -91,7 +91,7 @@ class FolderPicker : public ::testing::Test {
     static std::string pick(const std::string& start, std::function<void(QWidget*)> act) {
         whenWaiting([] { return picker() && picker()->windowTitle() != "Daten-Ordner suchen:"; },
                     [act] { act(picker()); });
-        return vok::FILDIR(start);
+        return vok::FILDIR(start, {}, 80);
     }
     static QWindow* win(QWidget* w) { return w->windowHandle(); }
 
@@ -228,7 +228,7 @@ TEST_F(FolderPicker, StartFolderOffTheDrives) {
                         nodes = treeLines(picker()).size();
                         testsupport::clickButton(button(picker(), "Auswahl OK"));
                     });
-        EXPECT_EQ(vok::FILDIR(c.start), c.result);
+        EXPECT_EQ(vok::FILDIR(c.start, {}, 80), c.result);
         EXPECT_EQ(nodes, c.nodes);
     }
 }

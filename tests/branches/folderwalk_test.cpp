@@ -107,8 +107,7 @@ TEST_F(FolderWalk, NamesOutsideTheCodePageAreShownButNotStorable) {
     cwd_.mkdirs("drive/??");  // a folder really named so: storable
     std::vector<std::string> shown, refused;
     const auto drive = vok::walkToFolder("C:", "C:");
-    for (const auto& f : drive[0].folders)
-        (f.storable ? shown : refused).push_back(f.shown);
+    for (const auto& f : drive[0].folders) (f.storable ? shown : refused).push_back(f.shown);
     // The drive's own list, in the order of the names on disk.
     EXPECT_EQ(refused, (std::vector<std::string>{"\u65e5\u672c", "B\u00dcRO\u20ac"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"??", "VOKDATEN", "A", "ALPHA"}));
