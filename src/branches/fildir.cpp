@@ -48,6 +48,7 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t f
         b->create();
     };
     button({216, 216}, "Abbruch ESC", [&] { run = false; });
+    DIRSELECTOR* selector = nullptr;
     // The folder last marked: its path (OEM), or for a name no path can spell, how it is shown.
     bool storable = true;
     std::string shown;
@@ -60,9 +61,10 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t f
         }
         plat::CONFIRMBOX(dlg.get(), why, kFolderRefusedTitle, plat::MB_OK,
                          plat::MB_ICONEXCLAMATION);
+        if (selector) plat::SETAPPFOCUS(selector->dirTree);  // on to choose another
     });
 
-    auto* selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
+    selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
     selector->tabStop = true;
     if (cDir.empty()) cDir = settings::trimmed(settings::Text::DataFolder);
     selector->startDir = cDir;
