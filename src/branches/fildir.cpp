@@ -10,6 +10,7 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
@@ -25,6 +26,7 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t f
     pos.y -= 76;
 
     plat::Window* app = plat::SETAPPWINDOW();
+    plat::ModalLoop loop;
     auto dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), app ? app->owner() : nullptr, pos,
                                               size, plat::PresParam{}, true);
     dlg->taskList = true;
@@ -71,21 +73,17 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t f
     selector->create();
     plat::SETAPPFOCUS(selector->dirTree);
 
-    while (run) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-        if (nEvent == plat::EVT_FOLDER_MARKED) {
-            storable = mp1.isText();
-            cDir = storable ? plat::RTRIM(mp1.text()) : std::string();
+    loop.run([&](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_FOLDER_MARKED) {
+            storable = e.mp1.isText();
+            cDir = storable ? plat::RTRIM(e.mp1.text()) : std::string();
             shown = storable ? plat::oemToUtf8(cDir) : selector->markedShown();
             dlg->setTitle("Daten-Ordner " + shown);
-        } else if (nEvent == plat::EVT_KEYBOARD && mp1.isNumber() &&
-                   static_cast<int>(mp1.number()) == plat::KEY_ESC) {
+        } else if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ESC) {
             run = false;
         }
-    }
+        return run ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
     dlg->destroy();
     dlg.reset();
     DELKEY();

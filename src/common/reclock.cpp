@@ -3,10 +3,12 @@
 #include <functional>
 
 #include "common/lockretry.h"
+#include "common/windowvars.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 
@@ -29,12 +31,10 @@ bool waitForLock(const Variant& v) {
     if (v.lock()) return true;
 
     LockRetry counter;
-    plat::Window* oldFocus = plat::SETAPPFOCUS();
+    plat::ModalLoop loop;
     const plat::Size size{340, 100};
-    plat::Pos sysPos{0, 0};
-    plat::Size sysSize{640, 480};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) sysPos = *p;
-    if (auto* s = plat::memvarObject<plat::Size>("aSySize")) sysSize = *s;
+    const plat::Pos sysPos = windowvars::mainPos();
+    const plat::Size sysSize = windowvars::mainSize();
     // Centred over the main window; y on the desktop, whatever the main window's y. Halves are
     // dropped where the window system takes whole pixels.
     const plat::Pos pos{static_cast<int>(sysPos.x + sysSize.w / 2.0 - size.w / 2.0),
@@ -63,26 +63,20 @@ bool waitForLock(const Variant& v) {
     plat::SETAPPFOCUS(&dlg);
 
     bool ok = false;
-    while (!ok) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target, v.pollTimeout);
-        if (nEvent > 0 && target) target->handleEvent(nEvent, mp1, mp2);
-        const int nKey = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                             ? static_cast<int>(mp1.number())
-                             : nEvent;
-        if (nKey == plat::KEY_ESC) break;
-        if (counter.poll()) {
-            status->setCaption(counter.status(v.kind));
-            ok = v.lock();
-            plat::SETAPPFOCUS(&dlg);
-            if (v.pauseAfterTry > 0) plat::SLEEP(v.pauseAfterTry);
-        }
-        if (v.pauseAfterPoll > 0) plat::SLEEP(v.pauseAfterPoll);
-        if (counter.over()) break;
-    }
+    loop.run(
+        [&](const plat::LoopEvent& e) {
+            if (e.key == plat::KEY_ESC) return plat::LoopNext::End;
+            if (counter.poll()) {
+                status->setCaption(counter.status(v.kind));
+                ok = v.lock();
+                plat::SETAPPFOCUS(&dlg);
+                if (v.pauseAfterTry > 0) plat::SLEEP(v.pauseAfterTry);
+            }
+            if (v.pauseAfterPoll > 0) plat::SLEEP(v.pauseAfterPoll);
+            return ok || counter.over() ? plat::LoopNext::End : plat::LoopNext::GoOn;
+        },
+        v.pollTimeout);
     dlg.destroy();
-    plat::SETAPPFOCUS(oldFocus);
     return ok;
 }
 

@@ -1,16 +1,20 @@
 #include "evaluation/dictedit.h"
 
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/helpobject.h"
+#include "common/windowvars.h"
 #include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/evalvars.h"
 #include "evaluation/newevaluationdialog.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -25,13 +29,9 @@ plat::Window* DICTEDIT::oFocus = nullptr;
 
 namespace {
 
-std::string folder() { return plat::memvarGet("nPfad").text(); }
-bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
+using evalvars::dataFolder;
 
-plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
+using windowvars::mainDialog;
 
 tbl::FieldSpec zemartField(const std::string& name) {
     tbl::FieldSpec spec;
@@ -67,20 +67,13 @@ plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, cons
 
 void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::CallScope call("AUSWERTUNG");
-    plat::Window* focus = plat::SETAPPFOCUS();
-    {
-        plat::PrivateScope privates;
-        privates.declare("nPfad", plat::Value(cPath));
-        privates.declare("lzen", plat::Value(lCentral));
-        privates.declare("lfil", plat::Value(lBranch));
-        DICTEDIT().CREATE();
-    }
-    plat::SETAPPFOCUS(focus);
+    plat::PrivateScope privates;
+    evalvars::declare(privates, cPath, lCentral, lBranch);
+    DICTEDIT().CREATE();
 }
 
-DICTEDIT::DICTEDIT() {
-    plat::Pos pos{0, 0};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
+DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
+    const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
     oDlg->border = plat::BORDER_FIXED_SUNKEN2;
@@ -88,7 +81,7 @@ DICTEDIT::DICTEDIT() {
     oDlg->taskList = true;
     oDlg->maxButton = false;
     oDlg->minButton = false;
-    oDlg->title = windowTitle(privateFlag("lzen"), plat::oemToUtf8(folder()));
+    oDlg->title = windowTitle(evalvars::central(), plat::oemToUtf8(dataFolder()));
     oDlg->create();
     oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#neu"});
     oDlg->show();
@@ -99,10 +92,8 @@ DICTEDIT::~DICTEDIT() = default;
 
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
     try {
-        DBFILES(false, folder(), privateFlag("lzen"));
+        DBFILES(false, dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the window shows what is open.
     }
@@ -116,16 +107,18 @@ DICTEDIT& DICTEDIT::CREATE() {
     oGroup = area->add<plat::Static>(plat::Pos{1, 1}, plat::Size{622, 394});
     oGroup->type = plat::STATIC_GROUPBOX;
 
-    oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
+    plat::PushButton* oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
     oButton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F2); };
-    insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
+    plat::PushButton* insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
     insbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F3); };
-    sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
+    plat::PushButton* sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
     sendbtn->activateCallback = [this] { AHANDLEKEY(plat::KEY_F5); };
-    delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
+    plat::PushButton* delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
     delbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F8); };
-    escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
-    escButton->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton); };
+    plat::PushButton* escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
+    escButton->activateCallback = [escButton] {
+        plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton);
+    };
 
     otex->create();
     oGroup->create();
@@ -149,40 +142,28 @@ DICTEDIT& DICTEDIT::CREATE() {
 
     rbrowse->destroy();
     oDlg->destroy();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
 void DICTEDIT::windowLoop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
-            DELKEY();
-            break;
+    loop_.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-    }
-    if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
+        if (e.key == plat::KEY_ESC) {
+            DELKEY();
+            return plat::LoopNext::End;
+        }
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     rbrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
-    // The browse moves over the selected area (ART); an area without a table shows nothing.
-    rbrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    rbrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    rbrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    rbrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    rbrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    rbrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    rbrowse->firstPosBlock = [] { return 1.0; };
+    // The browse moves over the selected area (ART).
+    browseSelectedArea(*rbrowse);
     rbrowse->keyboardCallback = [this](int nKey) { AHANDLEKEY(nKey, rbrowse); };
     rbrowse->vScroll = true;
     rbrowse->hScroll = false;
@@ -227,7 +208,7 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
             break;
         case plat::KEY_F5:
             oDlg->disable();
-            exportEvaluation(privateFlag("lfil"), false);
+            exportEvaluation(evalvars::branch(), false);
             oDlg->enable();
             plat::SETAPPFOCUS(rbrowse);
             break;

@@ -7,12 +7,15 @@
 #include "data/progressbar.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/evalvars.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
+#include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -23,11 +26,6 @@ namespace vok {
 namespace tbl = plat::table;
 
 namespace {
-
-bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
 
 plat::Static* addText(plat::Window* area, plat::Pos pos, plat::Size size, const char* caption) {
     auto* s = area->add<plat::Static>(pos, size);
@@ -180,25 +178,24 @@ void NewEvaluationDialog::ARTEDIT(int nKey, int n) {
 void NewEvaluationDialog::exec() {
     plat::CallScope call("DICTEDIT:NEWOUT");
     plat::PrivateScope privates;
-    privates.declare("oProgress");
-    privates.declare("OPrgtx");
+    declareProgressVars(privates);
 
+    plat::ModalLoop modal;
     build();
-    privates.declareObject("OPrgtx", OPrgtx_);
-    privates.declareObject("oProgress", oProgress_);
+    declareProgressVars(privates, OPrgtx_, oProgress_);
     plat::SETAPPFOCUS(oAdlg_.get());
     DICTEDIT::oFocus = plat::SETAPPFOCUS();
 
     bool opened = false;
     try {
-        opened = DBFILES(true, plat::memvarGet("nPfad").text(), privateFlag("lzen"));
+        opened = DBFILES(true, evalvars::dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box.
     }
     if (opened) {
         plat::SETAPPFOCUS(oAdlg_.get());
         ARTEDIT(plat::KEY_GOTO, 1);
-        loop();
+        loop(modal);
     }
     oProgress_ = nullptr;
     OPrgtx_ = nullptr;
@@ -225,7 +222,7 @@ void NewEvaluationDialog::build() {
                                             plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
                                             plat::Size{400, 200});
     plat::Dialog* dlg = oAdlg_.get();
-    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(plat::memvarGet("nPfad").text()));
+    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(evalvars::dataFolder()));
     dlg->closeCallback = [this] { dialogOpen_ = false; };
     dlg->icon = 110;
     dlg->sysMenu = true;
@@ -284,20 +281,26 @@ void NewEvaluationDialog::build() {
     oProgress_->create();
 }
 
-void NewEvaluationDialog::loop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE && dialogOpen_) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
+void NewEvaluationDialog::loop(plat::ModalLoop& modal) {
+    modal.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE || !dialogOpen_) return plat::LoopNext::End;
+        if (e.key == plat::KEY_ESC) {
             dialogOpen_ = false;
-            break;
+            return plat::LoopNext::End;
         }
-        if (step.key == plat::KEY_F2) startRun();
-    }
+        if (e.key == plat::KEY_F2) startRun();
+        return dialogOpen_ ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 }
 
 void NewEvaluationDialog::startRun() {
+    // A period that cannot be right starts nothing: ZEMART and the export stay as they are.
+    if (const auto problem = periodProblem(aedits_[0]->editBuffer(), aedits_[1]->editBuffer())) {
+        plat::CONFIRMBOX(oAdlg_.get(), problem->message, kPeriodTitle, plat::MB_OK,
+                         plat::MB_ICONEXCLAMATION);
+        ARTEDIT(plat::KEY_GOTO, problem->field);
+        return;
+    }
     omsg_->setCaption("");
     start_->disable();
     quit_->disable();
@@ -312,7 +315,7 @@ void NewEvaluationDialog::startRun() {
     OPrgtx_->setCaption(counterLine(count));
     if (retry_) {
         window_.window->disable();
-        DICTEDIT::exportEvaluation(privateFlag("lfil"), true);
+        DICTEDIT::exportEvaluation(evalvars::branch(), true);
         window_.window->enable();
         plat::SETAPPFOCUS(window_.browse);
         long records = 0;

@@ -75,9 +75,13 @@ std::string programFolderRefusal() {
                end;
     }
     // A name that the OEM code page cannot spell comes back with "?" and names nothing.
+    // A working folder that is gone is not this check's to report (the start cannot create
+    // its marker there and says why).
     std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return {};
     const auto host = plat::resolvePath(folder);
-    if (!host || !std::filesystem::equivalent(*host, std::filesystem::current_path(ec), ec)) {
+    if (!host || !std::filesystem::equivalent(*host, here, ec)) {
         return start + "Der Pfad enthält Zeichen, die VOK->ZEM nicht speichern kann." + end;
     }
     return {};

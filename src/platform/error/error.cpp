@@ -10,7 +10,8 @@ ErrorHandler gHandler;
 
 }  // namespace
 
-RuntimeError::RuntimeError(ErrorInfo info) : std::runtime_error(describe(info)), info_(std::move(info)) {}
+RuntimeError::RuntimeError(ErrorInfo info)
+    : std::runtime_error(describe(info)), info_(std::move(info)) {}
 
 ErrorAction raiseError(const ErrorInfo& info) {
     ErrorHandler handler;
@@ -33,6 +34,19 @@ ErrorHandler setErrorHandler(ErrorHandler handler) {
     std::swap(gHandler, handler);
     return handler;
 }
+
+IgnoredErrors::IgnoredErrors(std::function<bool(const ErrorInfo&)> pass) : pass_(std::move(pass)) {
+    previous_ = setErrorHandler([this](const ErrorInfo& info) {
+        if (info.canIgnore && pass_(info)) {
+            seen_ = true;
+            return ErrorAction::Ignore;
+        }
+        if (previous_) return previous_(info);
+        throw RuntimeError(info);
+    });
+}
+
+IgnoredErrors::~IgnoredErrors() { setErrorHandler(std::move(previous_)); }
 
 std::string describe(const ErrorInfo& info) {
     std::string s = info.subsystem + "/" + std::to_string(info.genCode) + " " + info.description;
