@@ -30,6 +30,7 @@
 #include "platform/value/runtimeset.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "support/file_rights.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 #include "support/xbase_perl.h"
@@ -266,6 +267,60 @@ TEST_F(BranchRegistry, FullDiskDuringInsertIsToldAndLosesNothing) {
               "Der Satz konnte nicht eingefügt werden: Datenträger voll.\n\nDas "
               "Filial-Verzeichnis ist unverändert.");
     EXPECT_EQ(records(), before);
+}
+
+// A FILPFAD.DBF that cannot be written (for root too: the test's thread gives up root's
+// override) opens after a German notice, for looking only: Enter opens no edit, F7, F8 and F4
+// do nothing, and F2 still evaluates the branch.
+TEST_F(BranchRegistry, ReadOnlyTableIsToldAndOnlyShown) {
+    make({{"1", "Zentrale", "100", "C:\\VOKDATEN"}, {"2", "Zwei"}});
+    const std::string before = cwd_.read("c/prog/FILPFAD.DBF");
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    testsupport::WithoutRootOverride readOnly;
+    const int boxes = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    plat::MessageBoxRecord notice;
+    bool editOpened = true;
+    bool pickerShown = true;
+    std::vector<bool> enabled;
+    int boxesInside = -1;
+    run({[&] {
+             notice = plat::lastMessageBox();
+             for (const char* b : {"bearbeiten ENTER", "Auswertung F2", "Ordner suchen F4",
+                                   "Satz einfügen F7", "Satz löschen F8", "beenden  ESC"})
+                 enabled.push_back(button(registry(), QString::fromUtf8(b))->isEnabled());
+             key(Qt::Key_Return);
+         },
+         [&] {
+             editOpened = vok::FILEDIT::editing();
+             boxesInside = plat::messageBoxCount();
+             key(Qt::Key_F7);
+         },
+         [] { key(Qt::Key_F8); },
+         [] {
+             for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+         },
+         [] { key(Qt::Key_F4); },
+         [&] {
+             pickerShown = picker() != nullptr;
+             boxesInside = plat::messageBoxCount() - boxesInside;
+             key(Qt::Key_F2);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(plat::messageBoxCount() - boxes, 1);
+    EXPECT_EQ(notice.text,
+              "Das Filial-Verzeichnis C:\\PROG\\FILPFAD.DBF ist schreibgeschützt.\n\nEs kann "
+              "nur angesehen werden: Bearbeiten, Einfügen, Löschen und Ordner suchen sind "
+              "gesperrt. Die Auswertung einer Filiale (F2) ist möglich.");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, false, true}));
+    EXPECT_FALSE(editOpened);
+    EXPECT_FALSE(pickerShown);
+    EXPECT_EQ(boxesInside, 0);
+    EXPECT_EQ(gEval.calls, 1);
+    EXPECT_EQ(gEval.path, "C:\\VOKDATEN\\");
+    EXPECT_EQ(cwd_.read("c/prog/FILPFAD.DBF"), before);
 }
 
 TEST_F(BranchRegistry, DeleteAsksAndOnlyYesDeletes) {
