@@ -52,6 +52,15 @@ std::string registryText(const char* field) {
     return v.isText() ? v.text() : std::string();
 }
 
+// The width of a field of the open registry: the folder picker hands over no longer folder.
+std::size_t registryFieldWidth(std::string_view field) {
+    if (registryOpen()) {
+        for (const auto& f : tbl::workspace().find(kRegistryAlias)->table().fields())
+            if (f.name == field) return static_cast<std::size_t>(f.width);
+    }
+    return 0;
+}
+
 bool folderThere(std::string_view folder) { return !folder.empty() && plat::folderExists(folder); }
 
 // Throws what the table engine reports instead of asking, so the registry can name its file.
@@ -395,7 +404,7 @@ FILEDIT& FILEDIT::FILGET(const std::string& cPfad) {
     oDlg->disable();
     const std::string start =
         pickerStart(cPfad, settings::get(settings::Text::DataFolder), folderThere);
-    const std::string chosen = FILDIR(start, "");
+    const std::string chosen = FILDIR(start, "", registryFieldWidth("FILPFAD"));
     tbl::DBSELECTAREA(kRegistryArea);
     if (!chosen.empty() && tbl::USED() && !tbl::DBEOF()) {
         tbl::FIELDPUT("FILPFAD", plat::Value(chosen));

@@ -383,6 +383,50 @@ TEST_F(BranchRegistry, FolderSearchOnlyInTheFolderColumn) {
     EXPECT_EQ(records(), (std::vector<std::string>{"0 2|Filiale 2||C:\\FILIALE2|"}));
 }
 
+// A folder longer than the registry's folder field: cut, it named another folder. The picker
+// refuses it with a message and stays open; the record keeps its folder.
+TEST_F(BranchRegistry, FolderLongerThanTheFieldIsRefused) {
+    make({{"2", "Filiale 2", "", "C:\\FILIALE2\\DATEN"}});
+    const std::string longName(188, 'Z');  // C:\FILIALE2\ and 188: 200 characters
+    cwd_.mkdirs("c/filiale2/" + longName);
+    std::string refusal;
+    bool pickerStayed = false;
+    run({[&] {
+             for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+         },
+         [&] {
+             whenWaiting(
+                 [] { return picker() && picker()->windowTitle() == "Daten-Ordner C:\\FILIALE2"; },
+                 [&] {
+                     // The long one: listed before "daten", as on disk.
+                     QTest::keyClick(picker()->windowHandle(), Qt::Key_Down);
+                     whenWaiting([] { return picker()->windowTitle().endsWith("ZZZZ"); },
+                                 [&] {
+                                     testsupport::onNextMessageBox([&](QMessageBox* box) {
+                                         refusal = box->text().toStdString();
+                                         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                                         whenWaiting([] { return plat::queuedEvents() == 0; },
+                                                     [&] {
+                                                         pickerStayed = picker() != nullptr;
+                                                         if (picker())
+                                                             QTest::keyClick(
+                                                                 picker()->windowHandle(),
+                                                                 Qt::Key_Escape);
+                                                     });
+                                     });
+                                     testsupport::clickButton(button(picker(), "Auswahl OK"));
+                                 });
+                 });
+             key(Qt::Key_F4);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_NE(refusal.find("ist 200 Zeichen lang; das Feld fasst höchstens 80 Zeichen"),
+              std::string::npos)
+        << refusal;
+    EXPECT_TRUE(pickerStayed);
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 2|Filiale 2||C:\\FILIALE2\\DATEN|"}));
+}
+
 TEST_F(BranchRegistry, EvaluationNeedsAnExistingFolder) {
     make({{"1", "Leer"}, {"2", "Weg", "", "C:\\WEG"}});
     std::vector<std::string> texts;
