@@ -152,14 +152,9 @@ long DICTEDIT::ZEMJOB(plat::Date dFrom, plat::Date dTo, const std::string& cArti
     request.storePrice = settings::get(settings::Flag::StorePrice);
     retry = true;
     DialogRunView view(*this);
-    RunResult result;
-    try {
-        result = vok::ZEMJOB(request, view);
-    } catch (const plat::RuntimeError&) {
-        // Reported by the error box; what was summed up to the failure stays.
-    }
+    const RunResult result = vok::ZEMJOB(request, view);
     view.finish();
-    retry = result.completed;
+    retry = result.completed();
     nStueck = result.nStueck;
     nNetto = result.nNetto;
     return result.count;

@@ -6,6 +6,7 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/progressbar.h"
+#include "evaluation/artcreate.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
@@ -26,6 +27,11 @@ namespace {
 namespace tbl = plat::table;
 
 constexpr plat::Size kSize{360, 200};
+
+constexpr const char* kIncompleteLine = "Achtung: die letzte Auswertung ist unvollständig!";
+constexpr const char* kIncompleteQuestion =
+    "Die letzte Auswertung wurde nicht zu Ende geführt\r(das Programm wurde während des Laufs "
+    "beendet).\rDie Daten in ZEMART sind unvollständig.\r\rTrotzdem in die Datei schreiben ?";
 
 std::string registryText(tbl::WorkArea& fip, const char* field) {
     const int n = fip.fieldPos(field);
@@ -50,7 +56,7 @@ long selectZemart() {
 class ExportDialog {
   public:
     ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf, std::string arttx,
-                 long records, plat::PrivateScope& privates);
+                 long records, bool incomplete, plat::PrivateScope& privates);
     ExportDialog(const ExportDialog&) = delete;
     ExportDialog& operator=(const ExportDialog&) = delete;
     ~ExportDialog() { dlg_.destroy(); }
@@ -71,6 +77,7 @@ class ExportDialog {
     std::string artpf_;
     std::string arttx_;
     long records_;
+    bool incomplete_;
     plat::Dialog dlg_;
     XBPGET* name_ = nullptr;
     XBPGET* folder_ = nullptr;
@@ -86,11 +93,13 @@ plat::Pos dialogPos() {
 }
 
 ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf,
-                           std::string arttx, long records, plat::PrivateScope& privates)
+                           std::string arttx, long records, bool incomplete,
+                           plat::PrivateScope& privates)
     : ctx_(std::move(ctx)),
       artpf_(plat::PADR(artpf, 80)),
       arttx_(plat::PADR(arttx, 40)),
       records_(records),
+      incomplete_(incomplete),
       dlg_(parent, plat::SETAPPWINDOW(), dialogPos(), kSize) {
     dlg_.title = exportTitle(records_);
     dlg_.icon = kIconDrive;
@@ -118,7 +127,7 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     privates.declareObject("OPrgtx", prgtx_);
     privates.declareObject("oProgress", bar_);
 
-    prgtx_->setCaption(exportCountText(records_));
+    prgtx_->setCaption(incomplete_ && records_ > 0 ? kIncompleteLine : exportCountText(records_));
     if (records_ == 0) start_->disable();
 }
 
@@ -193,6 +202,13 @@ bool ExportDialog::targetReady(const ExportTarget& target) {
 }
 
 void ExportDialog::writeFile(bool lAuto) {
+    // A table that no run completed goes out only when the user says so, never by itself.
+    if (incomplete_ &&
+        (lAuto || plat::CONFIRMBOX(nullptr, kIncompleteQuestion, kExportBoxTitle, plat::MB_YESNO,
+                                   plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
+                                   plat::MB_DEFBUTTON2) != plat::MBID_YES)) {
+        return;
+    }
     tbl::DBSELECTAREA("ART");
     const std::uint32_t recno = tbl::RECNO();
     start_->disable();
@@ -252,6 +268,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     privates.declare("oProgress");
     privates.declare("OPrgtx");
     const long records = selectZemart();
+    const bool incomplete = evaluationIncomplete();
 
     ExportContext ctx;
     ctx.customer = settings::get(settings::Text::CustomerName);
@@ -262,7 +279,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     ctx.today = plat::today();
     plat::Window* focus = plat::SETAPPFOCUS();
     {
-        ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, privates);
+        ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, incomplete, privates);
         dialog.run(lAuto);
     }
     DELKEY();

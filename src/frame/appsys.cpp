@@ -110,12 +110,8 @@ void APPSYS() {
         } catch (const plat::RuntimeError&) {
             // Reported by the error box, which let the failed operation go.
         } catch (const std::exception& e) {
-            plat::ErrorInfo info;
-            info.subsystem = "BASE";
-            info.description = e.what();
-            info.operation = "MAIN";
             try {
-                plat::raiseError(info);
+                plat::raiseError(plat::exceptionInfo(e, "MAIN"));
             } catch (const plat::RuntimeError&) {
             }
         }

@@ -1,6 +1,8 @@
 #include "platform/error/error.h"
 
+#include <exception>
 #include <mutex>
+#include <new>
 
 namespace plat {
 namespace {
@@ -10,7 +12,8 @@ ErrorHandler gHandler;
 
 }  // namespace
 
-RuntimeError::RuntimeError(ErrorInfo info) : std::runtime_error(describe(info)), info_(std::move(info)) {}
+RuntimeError::RuntimeError(ErrorInfo info)
+    : std::runtime_error(describe(info)), info_(std::move(info)) {}
 
 ErrorAction raiseError(const ErrorInfo& info) {
     ErrorHandler handler;
@@ -40,6 +43,19 @@ std::string describe(const ErrorInfo& info) {
     if (!info.operation.empty()) s += " (" + info.operation + ")";
     if (info.osCode != 0) s += " [OS " + std::to_string(info.osCode) + "]";
     return s;
+}
+
+ErrorInfo exceptionInfo(const std::exception& e, std::string operation) {
+    ErrorInfo info;
+    info.subsystem = "BASE";
+    info.operation = std::move(operation);
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        info.genCode = 5;
+        info.description = "Nicht genug Arbeitsspeicher";
+    } else {
+        info.description = "Interner Programmfehler";
+    }
+    return info;
 }
 
 }  // namespace plat

@@ -74,6 +74,11 @@ class ScopedErrorHandler {
     ErrorHandler previous_;
 };
 
+// The report for a C++ exception that is not a RuntimeError, caught where the program keeps
+// exceptions out of its loops: subsystem "BASE" and a German description. The library's own text
+// (English, about its internals) never reaches the user.
+ErrorInfo exceptionInfo(const std::exception& e, std::string operation);
+
 // One line for logs and messages: "DBFNTX/32 Datei beschädigt: KJOURN.DBF (DBUSEAREA)".
 std::string describe(const ErrorInfo& info);
 

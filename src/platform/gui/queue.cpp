@@ -165,13 +165,8 @@ class Application : public QApplication {
         } catch (const RuntimeError&) {
             // Already reported through the error handler.
         } catch (const std::exception& e) {
-            ErrorInfo info;
-            info.subsystem = "BASE";
-            info.genCode = 0;
-            info.description = e.what();
-            info.operation = "notify";
             try {
-                raiseError(info);
+                raiseError(exceptionInfo(e, "notify"));
             } catch (...) {
             }
         }
