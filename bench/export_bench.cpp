@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
 #include "export/exportfile.h"
 #include "platform/table/table.h"
 

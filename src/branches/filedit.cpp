@@ -5,6 +5,7 @@
 #include "common/delkey.h"
 #include "common/dospath.h"
 #include "common/helpobject.h"
+#include "common/windowvars.h"
 #include "common/xbpget.h"
 #include "evaluation/dictedit.h"
 #include "platform/codepage/codepage.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr int kStyle = plat::MB_ICONEXCLAMATION | plat::MB_SYSTEMMODAL | plat::MB_SETFOREGROUND;
 
-plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
+using windowvars::mainDialog;
 
 bool registryOpen() {
     tbl::WorkArea* fip = tbl::workspace().find(kRegistryAlias);
@@ -115,8 +116,7 @@ void FILPFAD() {
 }
 
 FILEDIT::FILEDIT() {
-    plat::Pos pos{0, 0};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
+    const plat::Pos pos = windowvars::mainPos();
     plat::Window* desktop = plat::APPDESKTOP();
     oDlg = std::make_unique<plat::Dialog>(desktop, desktop ? desktop->owner() : nullptr,
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 454});

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/lockretry.h"
+#include "common/windowvars.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
@@ -31,10 +32,8 @@ bool waitForLock(const Variant& v) {
     LockRetry counter;
     plat::Window* oldFocus = plat::SETAPPFOCUS();
     const plat::Size size{340, 100};
-    plat::Pos sysPos{0, 0};
-    plat::Size sysSize{640, 480};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) sysPos = *p;
-    if (auto* s = plat::memvarObject<plat::Size>("aSySize")) sysSize = *s;
+    const plat::Pos sysPos = windowvars::mainPos();
+    const plat::Size sysSize = windowvars::mainSize();
     // Centred over the main window; y on the desktop, whatever the main window's y. Halves are
     // dropped where the window system takes whole pixels.
     const plat::Pos pos{static_cast<int>(sysPos.x + sysSize.w / 2.0 - size.w / 2.0),

@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "common/dospath.h"
+#include "common/windowvars.h"
+#include "data/artcreate.h"
 #include "data/fixeddialog.h"
 #include "data/iffile.h"
 #include "data/progressbar.h"
-#include "evaluation/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -72,28 +74,28 @@ bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, pla
     if (settings::get(settings::Flag::MainJournal)) {
         if (!present("HJOURN.DBF")) return false;
         tbl::DBSELECTAREA(kAreaHJ);
-        OPENFILES(bar, text, kHJ, "DTOS(HJ->KDAT)");
+        OPENFILES(dpfad, bar, text, kHJ, "DTOS(HJ->KDAT)");
     }
     if (!present("KJOURN.DBF")) return false;
     tbl::DBSELECTAREA(kAreaF1);
-    lOk = OPENFILES(bar, text, kF1, "DTOS(F1->KDAT)");
+    lOk = OPENFILES(dpfad, bar, text, kF1, "DTOS(F1->KDAT)");
     if (lOk) {
         lOk = false;
         if (!present("RECHDAT.DBF")) return false;
         tbl::DBSELECTAREA(kAreaC1);
-        lOk = OPENFILES(bar, text, kC1, "DTOS(C1->DATUM)");
+        lOk = OPENFILES(dpfad, bar, text, kC1, "DTOS(C1->DATUM)");
     }
     if (lOk) {
         lOk = true;
         if (plat::fileExists(dpfad + "LIEFER.DBF")) {
             tbl::DBSELECTAREA(kAreaL1);
-            lOk = OPENFILES(bar, text, kL1, "DTOS(L1->DATUM)");
+            lOk = OPENFILES(dpfad, bar, text, kL1, "DTOS(L1->DATUM)");
         }
     }
     // No fallback from one store table to the other; a missing one is silent.
     tbl::DBSELECTAREA(kAreaD1);
     const TableDescriptor& store = lCentral ? kZLAGER : kMLAGER;
-    if (plat::fileExists(dpfad + store.file + ".DBF")) OPENFILES(bar, text, store, "ARTNUM");
+    if (plat::fileExists(dpfad + store.file + ".DBF")) OPENFILES(dpfad, bar, text, store, "ARTNUM");
     return lOk;
 }
 
@@ -103,13 +105,11 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     plat::CallScope call("DBFILES");
     plat::PrivateScope privates;
     privates.declare("oFdlg");
-    privates.declare("dpfad");
-    privates.declare("OPrgtx");
+    declareProgressVars(privates);
 
     std::string dpfad = plat::RTRIM(cPath);
     if (dpfad.empty() || dpfad.back() != '\\') dpfad += '\\';
-    privates.declare("dpfad", plat::Value(dpfad));
-    if (auto* pfad = plat::memvarObject<plat::Static>("oPfad")) {
+    if (auto* pfad = windowvars::panel(windowvars::Panel::DataFolder)) {
         pfad->setCaption(" " + plat::oemToUtf8(settings::trimmed(settings::Text::DataFolder)));
     }
     std::unique_ptr<plat::Dialog> dlg = progressDialog();
@@ -122,7 +122,7 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     bar->MINIMUM(1);
     bar->every = 100;
     privates.declareObject("oFdlg", dlg.get());
-    privates.declareObject("OPrgtx", prgtx);
+    declareProgressVars(privates, prgtx, bar);
     paintNowAndThen(true);
 
     tbl::workspace().closeAllExcept(kAreaFIP);
@@ -145,12 +145,11 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     return lOk;
 }
 
-bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescriptor& aFile,
-               std::string_view cIdxKey) {
+bool OPENFILES(std::string_view dpfad, PROGRESSBAR* oProgress, plat::Static* oText,
+               const TableDescriptor& aFile, std::string_view cIdxKey) {
     plat::CallScope call("OPENFILES");
-    const std::string dpfad = plat::memvarGet("dpfad").text();
     oText->setCaption("öffne  Datei   " + aFile.caption + " ...");
-    const std::string table = dpfad + aFile.file;
+    const std::string table = std::string(dpfad) + aFile.file;
     tbl::DBUSEAREA(hostFile(table + ".DBF", "DBUSEAREA"), aFile.alias, tbl::OpenMode::Shared);
     if (tbl::NETERR() || !tbl::USED()) {
         reportFile(table + ".DBF", "konnte nicht göffnet werden!");
@@ -179,9 +178,15 @@ bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescripto
         return true;
     }
 
-    const std::string index = dpfad + aFile.indexFile + ".NTX";
+    const std::string index = std::string(dpfad) + aFile.indexFile + ".NTX";
     if (plat::fileExists(index)) {
-        tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+        {
+            // An index of another table (the engine refuses it) is this table's faulty index.
+            const plat::IgnoredErrors foreign([](const plat::ErrorInfo& e) {
+                return e.genCode == plat::gencode::kIndexMismatch;
+            });
+            tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+        }
         // A damaged index that the error handler let pass leaves the table without its order:
         // reading it in record order would give a wrong result, so it counts as faulty.
         if (tbl::ORDNUMBER() == 1) {

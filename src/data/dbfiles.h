@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/workareas.h"
+
 namespace plat {
 class Static;
 }
@@ -24,13 +26,6 @@ class Static;
 namespace vok {
 
 class PROGRESSBAR;
-
-inline constexpr int kAreaHJ = 7;
-inline constexpr int kAreaF1 = 6;
-inline constexpr int kAreaC1 = 3;
-inline constexpr int kAreaL1 = 17;
-inline constexpr int kAreaD1 = 4;
-inline constexpr int kAreaFIP = 10;
 
 // {{table caption, table file without extension, alias}, {index caption, index file without
 // extension}}. Captions are UTF-8.
@@ -53,12 +48,12 @@ struct TableDescriptor {
 // declared (MEMVARS); GUI thread.
 bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral = false);
 
-// Opens one back-office table, shared, in the selected work area with its index: the back
-// office's from the data folder, or with Flag::LocalIndexes one built from cIdxKey into the program
-// folder. False, after a message box, when another program holds the table exclusively or the
-// index file is missing or damaged (the table is then closed again).
-// REQUIRES: called inside DBFILES (it reads the privates dpfad and oFdlg).
-bool OPENFILES(PROGRESSBAR* oProgress, plat::Static* oText, const TableDescriptor& aFile,
-               std::string_view cIdxKey);
+// Opens one back-office table of the data folder dpfad, shared, in the selected work area with its
+// index: the back office's from the data folder, or with Flag::LocalIndexes one built from cIdxKey
+// into the program folder. False, after a message box, when another program holds the table
+// exclusively or the index file is missing or damaged (the table is then closed again). REQUIRES:
+// dpfad ends with "\"; called inside DBFILES (its boxes take the private oFdlg as owner).
+bool OPENFILES(std::string_view dpfad, PROGRESSBAR* oProgress, plat::Static* oText,
+               const TableDescriptor& aFile, std::string_view cIdxKey);
 
 }  // namespace vok

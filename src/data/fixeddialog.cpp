@@ -1,5 +1,6 @@
 #include "data/fixeddialog.h"
 
+#include "common/windowvars.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 
@@ -7,10 +8,8 @@ namespace vok {
 
 std::unique_ptr<plat::Dialog> fixedDialog(const std::string& title, plat::Size size, int yOffset,
                                           const std::string& font) {
-    plat::Pos sysPos{0, 0};
-    plat::Size sysSize{640, 480};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) sysPos = *p;
-    if (auto* s = plat::memvarObject<plat::Size>("aSySize")) sysSize = *s;
+    const plat::Pos sysPos = windowvars::mainPos();
+    const plat::Size sysSize = windowvars::mainSize();
     auto dlg = std::make_unique<plat::Dialog>(
         plat::APPDESKTOP(), nullptr,
         plat::Pos{sysPos.x + sysSize.w / 2 - size.w / 2, (sysSize.h + size.h) / 2 + yOffset}, size,

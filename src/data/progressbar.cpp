@@ -97,11 +97,31 @@ void PROGRESSBAR::MAXIMUM(double n) {
     CURRENT(isSet(minimum_) ? plat::Value(minimum_.load()) : plat::Value());
 }
 
+namespace {
+constexpr const char* kCaption = "OPrgtx";
+constexpr const char* kBar = "oProgress";
+}  // namespace
+
+void declareProgressVars(plat::PrivateScope& scope, plat::Static* caption, PROGRESSBAR* bar) {
+    if (caption != nullptr) {
+        scope.declareObject(kCaption, caption);
+    } else {
+        scope.declare(kCaption);
+    }
+    if (bar != nullptr) {
+        scope.declareObject(kBar, bar);
+    } else {
+        scope.declare(kBar);
+    }
+}
+
+plat::Static* progressCaption() { return plat::memvarObject<plat::Static>(kCaption); }
+
 bool PROGRESSBAR::INCREMENT(std::optional<double> nPos) {
     const double pos = nPos ? *nPos : static_cast<double>(plat::table::RECNO());
     drawn_ = pos;
     if (captionDue(pos, every)) {
-        if (auto* text = plat::memvarObject<plat::Static>("OPrgtx")) {
+        if (auto* text = progressCaption()) {
             text->setCaption(incrementCaption(pos));
         }
         signal();

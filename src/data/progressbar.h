@@ -18,8 +18,8 @@
 //  - INCREMENT never waits for the drawing thread. Only destroy() (or the destructor) waits,
 //    for the thread's end; a pass that is waiting for the signal ends at once.
 //  - The numbers the thread reads are atomics; the thread touches no widget.
-//  - REQUIRES (INCREMENT, at positions where the caption is due): the innermost private variable
-//    OPrgtx holds a plat::Static* (the caption's text control).
+//  - REQUIRES (INCREMENT, at positions where the caption is due): the dialog that shows the bar
+//    declared its caption line with declareProgressVars (the innermost private OPrgtx).
 //  - Main (GUI) thread only, but for the drawing thread itself.
 #pragma once
 
@@ -32,7 +32,22 @@
 
 class QImage;
 
+namespace plat {
+class PrivateScope;
+}
+
 namespace vok {
+
+class PROGRESSBAR;
+
+// The privates of a dialog with a progress bar: OPrgtx, the caption line the bar writes its count
+// into, and oProgress, the bar. A dialog declares them in its scope, empty (nullptr) until its
+// controls exist, then again with the controls; a nested dialog's hide the caller's until it ends.
+void declareProgressVars(plat::PrivateScope& scope, plat::Static* caption = nullptr,
+                         PROGRESSBAR* bar = nullptr);
+
+// The caption line of the innermost dialog with a progress bar; nullptr when there is none.
+plat::Static* progressCaption();
 
 class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Thread {
   public:

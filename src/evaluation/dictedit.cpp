@@ -2,9 +2,12 @@
 
 #include "common/delkey.h"
 #include "common/helpobject.h"
+#include "common/windowvars.h"
+#include "data/artcreate.h"
 #include "data/dbfiles.h"
-#include "evaluation/artcreate.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/evalvars.h"
+#include "evaluation/newevaluationdialog.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
@@ -21,19 +24,12 @@ namespace vok {
 namespace tbl = plat::table;
 
 plat::Window* DICTEDIT::oFocus = nullptr;
-bool DICTEDIT::dialogOpen = false;
-double DICTEDIT::nStueck = 0;
-double DICTEDIT::nNetto = 0;
 
 namespace {
 
-std::string folder() { return plat::memvarGet("nPfad").text(); }
-bool privateFlag(const char* name) {
-    const plat::Value v = plat::memvarGet(name);
-    return v.isLogical() && v.logical();
-}
+using evalvars::dataFolder;
 
-plat::Dialog* mainDialog() { return plat::memvarObject<plat::Dialog>("maindlg"); }
+using windowvars::mainDialog;
 
 tbl::FieldSpec zemartField(const std::string& name) {
     tbl::FieldSpec spec;
@@ -72,17 +68,14 @@ void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::Window* focus = plat::SETAPPFOCUS();
     {
         plat::PrivateScope privates;
-        privates.declare("nPfad", plat::Value(cPath));
-        privates.declare("lzen", plat::Value(lCentral));
-        privates.declare("lfil", plat::Value(lBranch));
+        evalvars::declare(privates, cPath, lCentral, lBranch);
         DICTEDIT().CREATE();
     }
     plat::SETAPPFOCUS(focus);
 }
 
 DICTEDIT::DICTEDIT() {
-    plat::Pos pos{0, 0};
-    if (auto* p = plat::memvarObject<plat::Pos>("aSySpos")) pos = *p;
+    const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
     oDlg->border = plat::BORDER_FIXED_SUNKEN2;
@@ -90,7 +83,7 @@ DICTEDIT::DICTEDIT() {
     oDlg->taskList = true;
     oDlg->maxButton = false;
     oDlg->minButton = false;
-    oDlg->title = windowTitle(privateFlag("lzen"), plat::oemToUtf8(folder()));
+    oDlg->title = windowTitle(evalvars::central(), plat::oemToUtf8(dataFolder()));
     oDlg->create();
     oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#neu"});
     oDlg->show();
@@ -101,12 +94,10 @@ DICTEDIT::~DICTEDIT() = default;
 
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
-    nStueck = 0;
-    nNetto = 0;
     plat::Dialog* main = mainDialog();
     if (main) main->disable();
     try {
-        DBFILES(false, folder(), privateFlag("lzen"));
+        DBFILES(false, dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the window shows what is open.
     }
@@ -231,7 +222,7 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
             break;
         case plat::KEY_F5:
             oDlg->disable();
-            exportEvaluation(privateFlag("lfil"), false);
+            exportEvaluation(evalvars::branch(), false);
             oDlg->enable();
             plat::SETAPPFOCUS(rbrowse);
             break;
@@ -245,6 +236,18 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
         default:
             break;
     }
+}
+
+void DICTEDIT::NEWOUT() {
+    plat::SETAPPFOCUS(rbrowse);
+    rbrowse->setCursorMode(plat::BROWSE_CURSOR_NONE);
+    rbrowse->configure();
+    rbrowse->show();
+    rbrowse->refreshCurrent();
+    NewEvaluationDialog(EvaluationWindowParts{oDlg.get(), rbrowse, otex}).exec();
+    rbrowse->setCursorMode(plat::BROWSE_CURSOR_ROW);
+    rbrowse->configure();
+    rbrowse->show();
 }
 
 void DICTEDIT::printEvaluation() { ARTPRINT(); }
@@ -276,7 +279,6 @@ void DICTEDIT::DELREC() {
 
 void DICTEDIT::QZCLOSE() {
     if (plat::Window::alive(oFocus) && oFocus->widget()) plat::SETAPPFOCUS(oFocus);
-    retry = false;
     // No Esc is posted for a loop further out: the window's own loop ends on this key already, and
     // a stray Esc would also close the branch registry that started a branch's evaluation.
 }

@@ -29,10 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "data/dbfiles.h"
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
+#include "data/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 

@@ -5,8 +5,8 @@
 #include "common/delkey.h"
 #include "common/helpobject.h"
 #include "common/xbpget.h"
+#include "data/artcreate.h"
 #include "data/progressbar.h"
-#include "evaluation/artcreate.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
@@ -124,8 +124,7 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     prgtx_ = addText({10, 60}, {330, 18}, "");
     bar_ = dlg_.drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{330, 16});
     bar_->create();
-    privates.declareObject("OPrgtx", prgtx_);
-    privates.declareObject("oProgress", bar_);
+    declareProgressVars(privates, prgtx_, bar_);
 
     prgtx_->setCaption(incomplete_ && records_ > 0 ? kIncompleteLine : exportCountText(records_));
     if (records_ == 0) start_->disable();
@@ -265,8 +264,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     }
     const std::string artpf = settings::get(settings::Text::ExportFolder);
     plat::PrivateScope privates;
-    privates.declare("oProgress");
-    privates.declare("OPrgtx");
+    declareProgressVars(privates);
     const long records = selectZemart();
     const bool incomplete = evaluationIncomplete();
 

@@ -1,13 +1,15 @@
 #include "frame/appsys.h"
 
 #include "common/delkey.h"
+#include "common/windowvars.h"
 #include "data/dbfiles.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
 #include "frame/menu.h"
 #include "platform/error/callchain.h"
-#include "platform/error/errorbox.h"
+#include "platform/error/errorobject.h"
 #include "platform/gui/application.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
@@ -67,9 +69,7 @@ void APPSYS() {
     }();
     (void)releaseAtExit;
 
-    for (const char* name :
-         {"maindlg", "aSySpos", "aSySize", "oPfad", "oMsg1", "oMsg2", "oMsg3", "oxb1", "oxb2"})
-        plat::declarePublic(name);
+    windowvars::declare();
     plat::declarePublic("_version", kProgramVersion);
 
     try {

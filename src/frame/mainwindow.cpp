@@ -5,6 +5,7 @@
 
 #include "common/description.h"
 #include "common/helpobject.h"
+#include "common/windowvars.h"
 #include "frame/appsys.h"
 #include "platform/codepage/codepage.h"
 #include "platform/gui/events.h"
@@ -72,8 +73,7 @@ plat::Dialog* buildMainWindow() {
     const plat::Size screen = plat::SETAPPWINDOW()->currentSize();
     gSysPos = {(screen.w - kMainSize.w) / 2, (screen.h - kMainSize.h) / 2};
     gSysSize = kMainSize;
-    plat::memvarAssignObject("aSySpos", &gSysPos);
-    plat::memvarAssignObject("aSySize", &gSysSize);
+    windowvars::publishPlacement(&gSysPos, &gSysSize);
 
     delete gMain;
     gMain = new plat::Dialog(plat::APPDESKTOP(), nullptr, gSysPos, kMainSize);
@@ -89,7 +89,7 @@ plat::Dialog* buildMainWindow() {
     dlg->create();
     plat::Window* area = dlg->drawingArea();
     area->setColorBG(plat::COLOR_PALEGRAY);
-    plat::memvarAssignObject("maindlg", dlg);
+    windowvars::publishMainDialog(dlg);
 
     const int w = area->currentSize().w;
 
@@ -117,12 +117,13 @@ plat::Dialog* buildMainWindow() {
     picture->autoSize = true;
     picture->create();
 
-    plat::memvarAssignObject("oPfad", pfad);
-    plat::memvarAssignObject("oxb1", xb1);
-    plat::memvarAssignObject("oxb2", xb2);
-    plat::memvarAssignObject("oMsg1", msg1);
-    plat::memvarAssignObject("oMsg2", msg2);
-    plat::memvarAssignObject("oMsg3", msg3);
+    using windowvars::Panel;
+    windowvars::publishPanel(Panel::DataFolder, pfad);
+    windowvars::publishPanel(Panel::Info, xb1);
+    windowvars::publishPanel(Panel::Name, xb2);
+    windowvars::publishPanel(Panel::Message1, msg1);
+    windowvars::publishPanel(Panel::Message2, msg2);
+    windowvars::publishPanel(Panel::Message3, msg3);
 
     dlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#start"});
     dlg->show();

@@ -1,7 +1,6 @@
 // The main window: 640 x 480, the three information panels, the picture, the message panel and
-// the status line. Its parts are public memory variables: `maindlg` (plat::Dialog), `aSySpos`
-// (plat::Pos), `aSySize` (plat::Size), `oPfad`, `oxb1`, `oxb2`, `oMsg1`, `oMsg2`, `oMsg3`
-// (plat::Static).
+// the status line. It publishes itself, its place and its panels for other windows through
+// common/windowvars.h.
 #pragma once
 
 #include <string>

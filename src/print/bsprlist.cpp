@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/delkey.h"
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"

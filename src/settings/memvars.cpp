@@ -11,19 +11,41 @@ namespace vok {
 
 namespace {
 
-// Puts the default in place of every setting the file gave another type (a hand-edited or
-// foreign file) and names them: "_PR_LZENTR (C statt L), ...". Empty when all fit.
-std::string replaceWrongTypes() {
+namespace catalog = settings::catalog;
+
+// The setting of that variable name in the catalog, nullptr for any other name.
+const catalog::Entry* settingNamed(const std::string& name) {
+    for (const auto& e : catalog::entries())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+// Takes the 17 settings from what the file held: each one it holds with the right type replaces
+// the default, a missing one keeps the default. Every other variable in the file is passed over:
+// the file is no way to change the program's other publics. Returns the settings the file gave
+// another type (a hand-edited or foreign file), named as "_PR_LZENTR (C statt L), ...".
+std::string takeSettings(const plat::MemvarList& stored) {
+    for (const auto& e : catalog::entries()) plat::memvarAssign(e.name, catalog::defaultValue(e));
     std::string wrong;
-    for (const auto& e : settings::catalog::entries()) {
-        const plat::Value v = plat::memvarGet(e.name);
-        if (settings::catalog::fits(e, v)) continue;
+    for (const auto& [name, v] : stored) {
+        const catalog::Entry* e = settingNamed(name);
+        if (e == nullptr) continue;
+        if (catalog::fits(*e, v)) {
+            plat::memvarAssign(e->name, v);
+            continue;
+        }
         if (!wrong.empty()) wrong += ", ";
-        wrong +=
-            std::string(e.name) + " (" + v.typeLetter() + " statt " + (e.flag ? "L" : "C") + ")";
-        plat::memvarAssign(e.name, settings::catalog::defaultValue(e));
+        wrong += name + " (" + v.typeLetter() + " statt " + (e->flag ? "L" : "C") + ")";
     }
     return wrong;
+}
+
+// The settings as the program relies on them: the program folder of this start, a data folder.
+void settleFolders() {
+    // Never taken from the file: the file may have been written from another folder.
+    settings::set(settings::Text::ProgramFolder, programFolder());
+    if (plat::EMPTY(settings::get(settings::Text::DataFolder)))
+        settings::set(settings::Text::DataFolder, settings::get(settings::Text::ProgramFolder));
 }
 
 }  // namespace
@@ -36,19 +58,19 @@ bool saveSettings() { return plat::SYMSAVE(kSettingsFile, true, kSettingsMask); 
 
 void MEMVARS() {
     // The widths are part of the settings: the settings dialog sizes its fields from the values.
-    for (const auto& e : settings::catalog::entries())
-        plat::declarePublic(e.name, settings::catalog::defaultValue(e));
+    // Declared once; a later run (the settings dialog) keeps the running settings until the file
+    // has been read whole.
+    for (const auto& e : catalog::entries())
+        if (!plat::memvarExists(e.name)) plat::declarePublic(e.name, catalog::defaultValue(e));
 
     const std::string file = std::string(kSettingsFile) + ".XPF";
     if (!plat::fileExists(file)) saveSettings();
     for (;;) {
+        // A file that cannot be read changes nothing: the running settings stay as they were.
+        const std::optional<plat::MemvarList> stored = plat::readMemvarFile(kSettingsFile);
         // A setting of another type is not taken from the file: every reader relies on the type.
-        const std::string wrong = plat::SYMLOAD(kSettingsFile, true) ? replaceWrongTypes() : "";
-
-        // Never taken from the file: the file may have been written from another folder.
-        settings::set(settings::Text::ProgramFolder, programFolder());
-        if (plat::EMPTY(settings::get(settings::Text::DataFolder)))
-            settings::set(settings::Text::DataFolder, settings::get(settings::Text::ProgramFolder));
+        const std::string wrong = stored ? takeSettings(*stored) : "";
+        settleFolders();
 
         // Reported only now, so that the settings are whole whatever the handler does.
         if (wrong.empty()) return;

@@ -14,11 +14,13 @@ namespace vok {
 inline constexpr std::string_view kSettingsFile = "OLVAPRV";
 inline constexpr std::string_view kSettingsMask = "_PR*";
 
-// Declares the settings with their defaults, writes the settings file when it is missing, restores
-// it over the defaults, recomputes the program folder and fills a blank data folder with it. A
-// settings file that cannot be written or read, or that gives a setting another type, goes through
-// the runtime error path; a setting of the wrong type keeps its default (Retry reads the file
-// again), and the settings are complete before the error is raised.
+// Declares the settings with their defaults (only where they do not exist yet), writes the
+// settings file when it is missing, restores the 17 settings from it over the defaults, recomputes
+// the program folder and fills a blank data folder with it. Only the settings are taken from the
+// file; any other variable it holds is passed over. A settings file that cannot be written or read
+// goes through the runtime error path and leaves the settings as they were (the defaults at the
+// first run, the running settings later). A setting of the wrong type keeps its default and is
+// reported (Retry reads the file again); the settings are complete before the error is raised.
 // REQUIRES: the working folder is the program's start folder.
 void MEMVARS();
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "data/artcreate.h"
 #include "data/opening_fixture.h"
-#include "evaluation/artcreate.h"
 #include "platform/error/error.h"
 #include "platform/gui/controls.h"
 #include "support/scratch_dir.h"
@@ -63,6 +63,29 @@ TEST_F(Dbfiles, OpensWhatIsThereAndReportsWhatIsNot) {
          false,
          {4, 15},
          "Datei  [ C:\\VOKDATEN\\KDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
+        // An index of another table under the till journal's name: its key DTOS(DATUM) names a
+        // field the till journal lacks. It is faulty, and nothing walks it.
+        {"till journal index of the invoices",
+         [](OpeningTest& t) { t.copy("RDDAT.NTX", "KDAT.NTX"); },
+         false,
+         false,
+         false,
+         {4, 15},
+         "Datei  [ C:\\VOKDATEN\\KDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
+        {"invoice index of the delivery notes",
+         [](OpeningTest& t) { t.copy("LDAT.NTX", "RDDAT.NTX"); },
+         false,
+         false,
+         true,
+         {3, 4, 6, 15, 17},
+         ""},
+        {"store index of the till journal",
+         [](OpeningTest& t) { t.copy("KDAT.NTX", "MLAGER.NTX"); },
+         false,
+         false,
+         true,
+         {3, 6, 15, 17},
+         "Datei  [ C:\\VOKDATEN\\MLAGER.NTX ]  fehlt oder fehlerhaft!" + kReorg},
         {"no invoice index",
          [](OpeningTest& t) { t.remove("RDDAT.NTX"); },
          false,

@@ -71,6 +71,10 @@ class OpeningTest : public ::testing::Test {
         return cwd_.path("drive/VOKDATEN/" + name);
     }
     void remove(const std::string& name) const { std::filesystem::remove(data(name)); }
+    void copy(const std::string& from, const std::string& to) const {
+        std::filesystem::copy_file(data(from), data(to),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     static void set(vok::settings::Flag key, bool on) { vok::settings::set(key, on); }
 
   protected:

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgressBar, CaptionOnlyAtMultiplesOfEvery) {
     plat::PrivateScope scope;
-    scope.declareObject("OPrgtx", text_);
+    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar(false);  // no thread: the signal stays set for the check
     text_->setCaption("start");
     struct Step {
@@ -153,11 +153,11 @@ TEST_F(ProgressBar, IncrementWritesTheInnermostText) {
     auto* outer = dlg_->drawingArea()->add<plat::Static>(plat::Pos{10, 70}, plat::Size{300, 16});
     outer->create();
     plat::PrivateScope outerScope;
-    outerScope.declareObject("OPrgtx", outer);
+    declareProgressVars(outerScope, outer);
     PROGRESSBAR* bar = makeBar(false);
     {
         plat::PrivateScope innerScope;
-        innerScope.declareObject("OPrgtx", text_);
+        declareProgressVars(innerScope, text_);
         bar->INCREMENT(100);
         EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:       100");
         EXPECT_EQ(outer->getCaption(), "");
@@ -174,7 +174,7 @@ TEST_F(ProgressBar, IncrementWithoutPositionTakesTheRecordNumber) {
     plat::table::DBGOTO(12);
 
     plat::PrivateScope scope;
-    scope.declareObject("OPrgtx", text_);
+    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar(false);
     bar->every = 4;
     bar->INCREMENT();
@@ -249,7 +249,7 @@ TEST_F(ProgressBar, IncrementsWhileTheThreadDraws) {
     // Many positions, every one of them waking the thread: the values the thread reads change
     // under it all the time (ThreadSanitizer checks this run).
     plat::PrivateScope scope;
-    scope.declareObject("OPrgtx", text_);
+    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar();
     bar->MINIMUM(1);
     bar->every = 1;

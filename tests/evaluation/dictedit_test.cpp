@@ -13,10 +13,11 @@
 #include <QTest>
 #include <functional>
 
+#include "common/windowvars.h"
 #include "data/dbfiles.h"
 #include "data/opening_fixture.h"
 #include "evaluation/evaltexts.h"
-#include "evaluation/newout.h"
+#include "evaluation/newevaluationdialog.h"
 #include "evaluation/zemrun.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/events.h"
@@ -98,8 +99,9 @@ class EvaluationWindow : public testsupport::OpeningTest {
                                                plat::Size{640, 480});
         main_->create();
         main_->show();
-        plat::declarePublicObject("maindlg", main_.get());
-        plat::declarePublicObject("aSySpos", &pos_);
+        vok::windowvars::declare();
+        vok::windowvars::publishMainDialog(main_.get());
+        vok::windowvars::publishPlacement(&pos_, &size_);
         gRun = nullptr;
         gRequests.clear();
     }
@@ -158,6 +160,7 @@ class EvaluationWindow : public testsupport::OpeningTest {
     }
 
     plat::Pos pos_{192, 144};
+    plat::Size size_{640, 480};
     std::unique_ptr<plat::Dialog> main_;
 };
 

@@ -17,6 +17,7 @@
 
 #include "common/xbpget.h"
 #include "data/dialog_support.h"
+#include "data/progressbar.h"
 #include "export/exportfile.h"
 #include "export/zemart_rows.h"
 #include "platform/fs/fs.h"
@@ -98,7 +99,7 @@ class ExportDialog : public ::testing::Test {
     }
     // The dialog's status line (its private OPrgtx).
     static std::string status() {
-        auto* s = plat::memvarObject<plat::Static>("OPrgtx");
+        auto* s = vok::progressCaption();
         return s ? s->getCaption() : std::string();
     }
     // Runs steps(dialog) once the dialog is up and its loop waits.
@@ -414,7 +415,7 @@ TEST_F(ExportDialog, ThePrivatesOfTheCallerStayUntouched) {
     text->create();
     {
         plat::PrivateScope privates;
-        privates.declareObject("OPrgtx", text);
+        vok::declareProgressVars(privates, text);
         privates.declare("oProgress", plat::Value(42));
         std::string inside;
         whenUp([&inside](QWidget* dlg) {
@@ -425,7 +426,7 @@ TEST_F(ExportDialog, ThePrivatesOfTheCallerStayUntouched) {
         });
         run();
         EXPECT_EQ(inside, "Auswertung mit 5 Sätzen    ");
-        EXPECT_EQ(plat::memvarObject<plat::Static>("OPrgtx"), text);
+        EXPECT_EQ(vok::progressCaption(), text);
         EXPECT_EQ(text->getCaption(), "caller");
         EXPECT_EQ(plat::memvarGet("oProgress"), plat::Value(42));
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
 #include "platform/table/table.h"
 #include "platform/value/value.h"
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/windowvars.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
 #include "frame/instance.h"
@@ -74,13 +75,13 @@ TEST_F(FrameTest, MainWindowMatchesItsTable) {
     vok::APPSYS();
     plat::Dialog* dlg = vok::mainWindow();
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(plat::memvarObject<plat::Dialog>("maindlg"), dlg);
+    EXPECT_EQ(vok::windowvars::mainDialog(), dlg);
     EXPECT_EQ(plat::SETAPPWINDOW(), dlg);
     EXPECT_EQ(dlg->widget()->windowTitle(), "VOK->ZEM");
     EXPECT_EQ(dlg->currentSize(), (Size{640, 480}));
     EXPECT_EQ(dlg->currentPos(), (Pos{192, 144}));  // {(1024 - 640) / 2, (768 - 480) / 2}
-    EXPECT_EQ(*plat::memvarObject<Pos>("aSySpos"), (Pos{192, 144}));
-    EXPECT_EQ(*plat::memvarObject<Size>("aSySize"), (Size{640, 480}));
+    EXPECT_EQ(vok::windowvars::mainPos(), (Pos{192, 144}));
+    EXPECT_EQ(vok::windowvars::mainSize(), (Size{640, 480}));
     EXPECT_EQ(plat::memvarGet("_version"), plat::Value("6.02  "));
     EXPECT_FALSE(dlg->widget()->windowIcon().isNull());
     EXPECT_EQ(dlg->widget()->minimumSize(), dlg->widget()->maximumSize());  // fixed size

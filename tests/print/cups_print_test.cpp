@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/error/errorbox.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/msgbox.h"
 #include "print/print_fixture.h"
 #include "support/pdf_words.h"

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTableView>
 
+#include "common/windowvars.h"
 #include "evaluation/dictedit.h"
 #include "frame/appsys.h"
 #include "frame/mainwindow.h"
@@ -55,8 +56,10 @@ TEST_F(PrintEntry, F3InTheEvaluationWindowPrintsItsTable) {
     main.create();
     main.show();
     plat::Pos pos{192, 144};
-    plat::declarePublicObject("maindlg", &main);
-    plat::declarePublicObject("aSySpos", &pos);
+    plat::Size size{640, 480};
+    vok::windowvars::declare();
+    vok::windowvars::publishMainDialog(&main);
+    vok::windowvars::publishPlacement(&pos, &size);
 
     const auto before = pr::lastPdfJob();
     bool browseHadFocus = false;

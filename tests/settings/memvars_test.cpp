@@ -191,6 +191,71 @@ struct Recorder {
     }};
 };
 
+// Anyone can write a settings file with a valid checksum: only the 17 settings come from it, never
+// another variable of the program (the version of the about box, the main window, the data-path
+// panel) nor a new one.
+TEST_F(Settings, OnlyTheSettingsAreTakenFromTheFile) {
+    plat::releaseAllMemvars();
+    plat::declarePublic("_VERSION", "9.99XX");
+    plat::declarePublic("MAINDLG", true);
+    plat::declarePublic("OPFAD", 1);
+    plat::declarePublic("_PR_EXTRA", "fremd");
+    plat::declarePublic("_PR_FINAME", PADR("Filiale", 20));
+    ASSERT_TRUE(plat::SYMSAVE("OLVAPRV", true, "*"));
+    plat::releaseAllMemvars();
+
+    int mainWindow = 0, panel = 0;
+    plat::declarePublic("_version", "6.02  ");
+    plat::declarePublicObject("maindlg", &mainWindow);
+    plat::declarePublicObject("oPfad", &panel);
+    MEMVARS();
+    EXPECT_EQ(memvarGet("_version"), Value("6.02  "));
+    EXPECT_EQ(plat::memvarObject<int>("maindlg"), &mainWindow);
+    EXPECT_EQ(plat::memvarObject<int>("oPfad"), &panel);
+    EXPECT_FALSE(plat::memvarExists("_PR_EXTRA"));
+    EXPECT_EQ(settings::get(settings::Text::BranchName), PADR("Filiale", 20));
+
+    // Saved again, the file holds the 17 settings and nothing else.
+    ASSERT_TRUE(saveSettings());
+    EXPECT_EQ(t.read(kFile).find("_PR_EXTRA"), std::string::npos);
+    EXPECT_EQ(t.read(kFile).find(" _VERSION "), std::string::npos);
+}
+
+// A settings file damaged while the program runs: reading it again (the settings dialog does)
+// leaves the running settings as they were, whatever the handler answers, and writes nothing.
+TEST_F(Settings, AFileThatCannotBeReadLeavesTheRunningSettings) {
+    MEMVARS();
+    settings::set(settings::Text::CustomerName, "Foto Meier");
+    settings::set(settings::Text::PrintFont, "10.Courier");
+    settings::set(settings::Flag::Central, true);
+    settings::set(settings::Text::DataFolder, "C:\\FIL2");
+    ASSERT_TRUE(saveSettings());
+    const std::string good = t.read(kFile);
+    const std::string damaged = good.substr(0, good.size() - 5);
+    t.write(kFile, damaged);
+    auto running = [] {
+        EXPECT_EQ(settings::trimmed(settings::Text::CustomerName), "Foto Meier");
+        EXPECT_EQ(settings::trimmed(settings::Text::PrintFont), "10.Courier");
+        EXPECT_TRUE(settings::get(settings::Flag::Central));
+        EXPECT_EQ(settings::trimmed(settings::Text::DataFolder), "C:\\FIL2");
+    };
+    {
+        Recorder r;  // Ignore
+        MEMVARS();
+        EXPECT_EQ(r.seen.size(), 1u);
+        running();
+    }
+    EXPECT_THROW(MEMVARS(), plat::RuntimeError);  // Cancel
+    running();
+    EXPECT_EQ(t.read(kFile), damaged);
+
+    // Mended, the file is read again as it stands.
+    t.write(kFile, good);
+    settings::set(settings::Text::CustomerName, "nur im Speicher");
+    MEMVARS();
+    running();
+}
+
 // Every setting, with its key's typed read of the default and a value of another type.
 struct TypedCase {
     const char* name;

@@ -1,8 +1,6 @@
 #include "platform/error/error.h"
 
-#include <exception>
 #include <mutex>
-#include <new>
 
 namespace plat {
 namespace {
@@ -37,25 +35,25 @@ ErrorHandler setErrorHandler(ErrorHandler handler) {
     return handler;
 }
 
+IgnoredErrors::IgnoredErrors(std::function<bool(const ErrorInfo&)> pass) : pass_(std::move(pass)) {
+    previous_ = setErrorHandler([this](const ErrorInfo& info) {
+        if (info.canIgnore && pass_(info)) {
+            seen_ = true;
+            return ErrorAction::Ignore;
+        }
+        if (previous_) return previous_(info);
+        throw RuntimeError(info);
+    });
+}
+
+IgnoredErrors::~IgnoredErrors() { setErrorHandler(std::move(previous_)); }
+
 std::string describe(const ErrorInfo& info) {
     std::string s = info.subsystem + "/" + std::to_string(info.genCode) + " " + info.description;
     if (!info.filename.empty()) s += ": " + info.filename;
     if (!info.operation.empty()) s += " (" + info.operation + ")";
     if (info.osCode != 0) s += " [OS " + std::to_string(info.osCode) + "]";
     return s;
-}
-
-ErrorInfo exceptionInfo(const std::exception& e, std::string operation) {
-    ErrorInfo info;
-    info.subsystem = "BASE";
-    info.operation = std::move(operation);
-    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
-        info.genCode = 5;
-        info.description = "Nicht genug Arbeitsspeicher";
-    } else {
-        info.description = "Interner Programmfehler";
-    }
-    return info;
 }
 
 }  // namespace plat

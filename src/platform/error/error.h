@@ -37,6 +37,9 @@ inline constexpr int kRead = 23;     // read error
 inline constexpr int kWrite = 24;    // write error
 inline constexpr int kCorrupt = 32;  // damaged file: bad header, page or structure
 inline constexpr int kLock = 40;     // lock or sharing conflict
+// An index file that does not belong to its table: its key names a field the table lacks, or
+// its key type or length is not what its expression yields on the table.
+inline constexpr int kIndexMismatch = 36;
 }  // namespace gencode
 
 class RuntimeError : public std::runtime_error {
@@ -74,10 +77,23 @@ class ScopedErrorHandler {
     ErrorHandler previous_;
 };
 
-// The report for a C++ exception that is not a RuntimeError, caught where the program keeps
-// exceptions out of its loops: subsystem "BASE" and a German description. The library's own text
-// (English, about its internals) never reaches the user.
-ErrorInfo exceptionInfo(const std::exception& e, std::string operation);
+// For the life of the object, answers Ignore to the failures `pass` selects (the caller reports
+// them in its own words) and hands every other one to the handler installed before it.
+class IgnoredErrors {
+  public:
+    explicit IgnoredErrors(std::function<bool(const ErrorInfo&)> pass);
+    ~IgnoredErrors();
+    IgnoredErrors(const IgnoredErrors&) = delete;
+    IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+
+    // True once a failure was ignored.
+    bool seen() const { return seen_; }
+
+  private:
+    std::function<bool(const ErrorInfo&)> pass_;
+    ErrorHandler previous_;
+    bool seen_ = false;
+};
 
 // One line for logs and messages: "DBFNTX/32 Datei beschädigt: KJOURN.DBF (DBUSEAREA)".
 std::string describe(const ErrorInfo& info);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/internal.h"

@@ -180,7 +180,7 @@ struct ParseError {
     std::string description;
 };
 
-using Vars = std::vector<std::pair<std::string, Value>>;
+using Vars = MemvarList;
 
 // One variable line (without its LF); false when it does not follow the format.
 bool parseLine(std::string_view line, std::string& name, Value& value) {
@@ -467,21 +467,24 @@ bool SYMSAVE(std::string_view file, bool like, std::string_view mask) {
     }
 }
 
-bool SYMLOAD(std::string_view file, bool additive) {
+std::optional<MemvarList> readMemvarFile(std::string_view file) {
     const std::string name = withExtension(file);
     for (;;) {
         auto result = readFile(name);
-        if (auto* info = std::get_if<ErrorInfo>(&result)) {
-            if (raiseError(*info) != ErrorAction::Retry) return false;
-            continue;
-        }
-        if (!additive) {
-            gPublics.clear();
-            for (auto& frame : gPrivates) frame.clear();
-        }
-        for (auto& [n, v] : std::get<Vars>(result)) assignContent(n, std::move(v));
-        return true;
+        if (auto* vars = std::get_if<Vars>(&result)) return std::move(*vars);
+        if (raiseError(std::get<ErrorInfo>(result)) != ErrorAction::Retry) return std::nullopt;
     }
+}
+
+bool SYMLOAD(std::string_view file, bool additive) {
+    std::optional<MemvarList> vars = readMemvarFile(file);
+    if (!vars) return false;
+    if (!additive) {
+        gPublics.clear();
+        for (auto& frame : gPrivates) frame.clear();
+    }
+    for (auto& [n, v] : *vars) assignContent(n, std::move(v));
+    return true;
 }
 
 }  // namespace plat

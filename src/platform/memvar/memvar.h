@@ -31,9 +31,12 @@
 // whole: nothing is restored from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/value/value.h"
 
@@ -152,5 +155,11 @@ bool SYMSAVE(std::string_view file, bool like, std::string_view mask);
 // variable is released first. A missing, unreadable or damaged file raises an error naming the
 // file and restores nothing (Retry reads again; Ignore returns false).
 bool SYMLOAD(std::string_view file, bool additive);
+
+// The variables of a memory-variable file, in file order, without assigning any: for a caller
+// that takes only the names it knows. Fails as SYMLOAD does; nullopt when the handler let the
+// failure pass.
+using MemvarList = std::vector<std::pair<std::string, Value>>;
+std::optional<MemvarList> readMemvarFile(std::string_view file);
 
 }  // namespace plat

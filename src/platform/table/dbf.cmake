@@ -10,6 +10,7 @@ target_link_libraries(plat_dbf PUBLIC plat_value plat_error plat_file)
 
 add_library(plat_table
   ${CMAKE_CURRENT_LIST_DIR}/keyexpr.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/workarea.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/workarea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table.h)
 target_include_directories(plat_table PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(plat_table PUBLIC plat_dbf plat_ntx)

@@ -1,5 +1,6 @@
 #include "platform/table/keyexpr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error/error.h"
@@ -174,6 +175,72 @@ std::optional<KeyExpr> KeyExpr::tryParse(std::string_view text, const DbfFile& t
     } catch (const KeyParser::Refused&) {
         return std::nullopt;
     }
+}
+
+bool KeyExpr::fits(const DbfFile& table, std::string_view key) const {
+    if (key.size() != static_cast<std::size_t>(size_)) return false;
+    const auto& fields = table.fields();
+    std::size_t at = 0;
+    for (const Item& it : items_) {
+        const std::string_view part = key.substr(at, static_cast<std::size_t>(it.width));
+        at += static_cast<std::size_t>(it.width);
+        const char type = fields[static_cast<std::size_t>(it.field)].type;
+        bool ok = true;
+        if (type == 'D') {
+            ok = part.find_first_not_of("0123456789") == std::string_view::npos ||
+                 part.find_first_not_of(' ') == std::string_view::npos;
+        } else if (it.part == Part::Number) {
+            // Digits and the point, their negative forms ',' down to '#', '*' for a value too wide.
+            ok = std::all_of(part.begin(), part.end(), [](char c) {
+                return (c >= '0' && c <= '9') || c == '.' || (c >= '#' && c <= ',');
+            });
+        } else if (it.part == Part::Logical) {
+            ok = part == "T" || part == "F";
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::vector<KeyExpr::FieldRef> KeyExpr::references(std::string_view text) {
+    std::vector<FieldRef> out;
+    std::string alias;
+    std::size_t i = 0;
+    const auto isStart = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    const auto skipBlanks = [&](std::size_t j) {
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+        return j;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            const std::size_t close = text.find(c, i + 1);
+            i = close == std::string_view::npos ? text.size() : close + 1;
+            alias.clear();
+        } else if (isStart(c)) {
+            std::size_t j = i + 1;
+            while (j < text.size() && (isStart(text[j]) || (text[j] >= '0' && text[j] <= '9'))) ++j;
+            std::string name = io::upper(text.substr(i, j - i));
+            const std::size_t next = skipBlanks(j);
+            if (text.substr(next, 2) == "->") {
+                alias = std::move(name);
+                i = next + 2;
+                continue;
+            }
+            if (next >= text.size() || text[next] != '(') out.push_back({alias, std::move(name)});
+            alias.clear();
+            i = j;
+        } else if (c >= '0' && c <= '9') {
+            while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
+            alias.clear();
+        } else {
+            if (c != ' ' && c != '\t') alias.clear();
+            ++i;
+        }
+    }
+    return out;
 }
 
 void KeyExpr::evaluate(const DbfFile& table, std::string& out) const {

@@ -47,6 +47,20 @@ class KeyExpr {
     int size() const { return size_; }
     int dec() const { return dec_; }
 
+    // Whether `key` has the shape of a key this expression yields on `table`: per part, a date 8
+    // digits or 8 blanks, a number the bytes of ntxNumericKey(), a logical "T" or "F" (text parts
+    // take any bytes). An index built on a field of another type is told by its keys this way.
+    bool fits(const DbfFile& table, std::string_view key) const;
+
+    // The fields an expression names, for forms the parser does not know: each identifier that
+    // is neither a function (followed by "(") nor an alias (followed by "->"), outside quoted
+    // text, upper case, with the alias written before it ("" when none).
+    struct FieldRef {
+        std::string alias;
+        std::string field;
+    };
+    static std::vector<FieldRef> references(std::string_view text);
+
     // The key of the table's record buffer, appended to `out` (which is cleared first).
     void evaluate(const DbfFile& table, std::string& out) const;
     std::string evaluate(const DbfFile& table) const {

@@ -30,7 +30,9 @@
 //    DBCREATEINDEX too. Order 1 is the controlling order after DBSETINDEX / DBCREATEINDEX;
 //    DBSEEK works in it: exact or soft (the first key not below), the first of equal keys, a
 //    shorter text as a prefix; a failed exact seek ends at end of file. A date seeks its DTOS
-//    text.
+//    text. DBSETINDEX refuses an index that belongs to another table (its key names a field
+//    this table lacks, or its key type or length is not what its expression yields here):
+//    raiseError with gencode::kIndexMismatch, and Ignore leaves the file out; it is never walked.
 //  - Our own indexes stay valid: a record's keys are updated when the record is written (on any
 //    move, DBCOMMIT or close); after DBCOMMIT or close the files on disk are valid DBF and NTX.
 //    REQUIRES: writes to a shared table happen under FLOCK (the back office writes it too).

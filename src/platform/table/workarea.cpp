@@ -97,6 +97,40 @@ const KeyExpr& WorkArea::keyOf(Order& order, const char* op) {
     return *order.expr;
 }
 
+// Why an index file cannot be an order of this table ("" when it can). Its keys must be what its
+// expression yields here: an index of another table would be walked in an order that is not this
+// table's key. A form the parser does not know is still read (never written), when every field it
+// names is here.
+std::string WorkArea::misfit(Order& order) {
+    NtxFile& x = *order.ntx;
+    const NtxSpec& spec = x.spec();
+    order.expr = KeyExpr::tryParse(spec.keyExpr, *table_, alias_, foreignCheck());
+    if (!order.expr) {
+        const KeyExpr::ForeignAlias foreign = foreignCheck();
+        for (const KeyExpr::FieldRef& ref : KeyExpr::references(spec.keyExpr)) {
+            if (!ref.alias.empty() && ref.alias != "FIELD" && ref.alias != "_FIELD" &&
+                ref.alias != alias_ && foreign(ref.alias))
+                return "Schlüssel bezieht sich auf " + ref.alias;
+            if (table_->fieldIndex(ref.field) < 0)
+                return "Feld " + ref.field + " des Schlüssels " + spec.keyExpr + " fehlt";
+        }
+        return {};
+    }
+    const KeyExpr& e = *order.expr;
+    if (e.size() != spec.keySize) {
+        return "Schlüssellänge " + std::to_string(spec.keySize) + " statt " +
+               std::to_string(e.size()) + " für " + spec.keyExpr;
+    }
+    const int dec = e.type() == 'N' ? e.dec() : 0;
+    bool typeOk = spec.keyDec == dec;
+    if (typeOk) {
+        x.goTop();
+        typeOk = x.eof() || e.fits(*table_, x.key());
+    }
+    if (!typeOk) return "Schlüsseltyp passt nicht zu " + spec.keyExpr;
+    return {};
+}
+
 KeyExpr::ForeignAlias WorkArea::foreignCheck() const {
     const Workspace* ws = &owner_;
     const int self = number_;
@@ -522,7 +556,19 @@ void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
     for (const auto& f : files) {
         auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_));
         if (!x) continue;  // damaged and the handler said Ignore
-        orders_.push_back(Order{std::move(x), std::nullopt});
+        Order order{std::move(x), std::nullopt};
+        if (const std::string why = misfit(order); !why.empty()) {
+            ErrorInfo info;
+            info.subsystem = "DBFNTX";
+            info.genCode = gencode::kIndexMismatch;
+            info.description = "Index gehört nicht zur Tabelle: " + why;
+            info.filename = order.ntx->path().string();
+            info.operation = "DBSETINDEX";
+            info.canIgnore = true;
+            raiseError(info);  // Ignore: the file is not used
+            continue;
+        }
+        orders_.push_back(std::move(order));
     }
     if (active_ == 0 && !orders_.empty()) active_ = 1;
     goTop();

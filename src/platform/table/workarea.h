@@ -117,7 +117,9 @@ class WorkArea {
 
     // Orders.
     // Opens index files as orders (appended after the open ones); the first becomes controlling
-    // when none was; goes to the top.
+    // when none was; goes to the top. A file whose key does not belong to this table (it names a
+    // field the table lacks, or its key type or length is not what its expression yields here)
+    // goes through raiseError with gencode::kIndexMismatch, naming the file; Ignore leaves it out.
     void setIndex(const std::vector<std::filesystem::path>& files);
     void clearIndex();
     // Builds an index file from a key expression over every record (deleted ones too), calling
@@ -158,6 +160,7 @@ class WorkArea {
     }
     [[noreturn]] void notUsed(const char* op) const;
     const KeyExpr& keyOf(Order& order, const char* op);
+    std::string misfit(Order& order);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
     void flushRecord() {

@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "platform/error/error.h"
-
 namespace plat {
 namespace {
 
@@ -110,14 +108,8 @@ const char* kindName(Kind k) {
 }  // namespace
 
 void Value::wrongKind(Kind wanted) const {
-    ErrorInfo info;
-    info.subsystem = "BASE";
-    info.genCode = gencode::kArgument;
-    info.description = std::string("Datentyp falsch: ") + kindName(wanted) + " erwartet, " +
-                       kindName(kind()) + " gefunden";
-    info.operation = "Wert";
-    raiseError(info);
-    throw RuntimeError(info);  // no handler may let it pass
+    throw KindError(std::string("Datentyp falsch: ") + kindName(wanted) + " erwartet, " +
+                    kindName(kind()) + " gefunden");
 }
 
 }  // namespace plat

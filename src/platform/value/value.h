@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +51,13 @@ Date today();
 
 enum class Kind { Nil, Logical, Number, Text, Date };
 
+// A value read as a kind it is not: the runtime's argument error, described in German
+// ("Datentyp falsch: Datum erwartet, Zahl gefunden").
+class KindError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class Value {
   public:
     Value() = default;  // NIL
@@ -72,8 +80,8 @@ class Value {
     // The runtime's type letter: "U" NIL, "L", "N", "C", "D".
     char typeLetter() const;
 
-    // Accessors. A value of another kind is the runtime's argument error ("BASE", German, through
-    // plat::raiseError at the place of the access), never the library's variant exception.
+    // Accessors. A value of another kind throws KindError (German), never the library's variant
+    // exception: the guards of the loops report it like any runtime error.
     bool logical() const { return *as<bool>(Kind::Logical); }
     double number() const { return *as<double>(Kind::Number); }
     const std::string& text() const { return *as<std::string>(Kind::Text); }

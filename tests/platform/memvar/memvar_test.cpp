@@ -235,6 +235,24 @@ TEST_F(Memvars, FileNameResolvesWithoutCase) {
     EXPECT_EQ(memvarGet("_PR_A"), Value("b"));
 }
 
+// Reading a file hands its variables over in file order and assigns none of them.
+TEST_F(Memvars, ReadingAFileAssignsNothing) {
+    TempCwd t;
+    declarePublic("_PR_A", "a");
+    declarePublic("OTHER", 2.0);
+    ASSERT_TRUE(SYMSAVE("LIST", true, "*"));
+    memvarAssign("_PR_A", "b");
+    const auto vars = readMemvarFile("LIST");
+    ASSERT_TRUE(vars.has_value());
+    EXPECT_EQ(*vars, (MemvarList{{"_PR_A", Value("a")}, {"OTHER", Value(2.0)}}));
+    EXPECT_EQ(memvarGet("_PR_A"), Value("b"));
+
+    t.write("LIST.XPF", "garbage\n");
+    EXPECT_THROW(readMemvarFile("LIST"), RuntimeError);
+    const ScopedErrorHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
+    EXPECT_FALSE(readMemvarFile("LIST").has_value());
+}
+
 // Loads a file's bytes and tells whether the load raised an error; the variables must then be
 // untouched.
 bool loadFails(const TempCwd& t, const std::string& bytes) {

@@ -616,6 +616,101 @@ TEST(Workspace, ASharedTableGrowsWhileWeReadIt) {
     }
 }
 
+// An index file built on another table is refused when it is opened, never walked: its key names
+// a field this table lacks, or its key's type or length is not what the expression yields here.
+// One that fits opens, whichever table it was built on.
+TEST(WorkArea, AnIndexOfAnotherTableIsRefusedAtOpening) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<FieldSpec> builtOn;  // the table the index was built on, one record
+        Value value;                     // that record's value of field 1
+        const char* key;
+        std::vector<FieldSpec> openedOn;  // the table it is opened on
+        bool fits;
+    };
+    const std::vector<FieldSpec> journal = {{"KDAT", 'D', 8, 0}, {"ARTNR", 'C', 13, 0}};
+    const Value day(Date::fromYmd(2026, 10, 5));
+    const std::vector<Case> cases = {
+        {"same structure", journal, day, "DTOS(KDAT)", journal, true},
+        {"foreign field", {{"DATUM", 'D', 8, 0}}, day, "DTOS(DATUM)", journal, false},
+        {"foreign field, aliased", {{"DATUM", 'D', 8, 0}}, day, "DTOS(C1->DATUM)", journal, false},
+        {"wider text", {{"ARTNR", 'C', 20, 0}}, Value("4711"), "ARTNR", journal, false},
+        {"narrower text", {{"ARTNR", 'C', 8, 0}}, Value("4711"), "ARTNR", journal, false},
+        {"number with decimals on text",
+         {{"ARTNR", 'N', 13, 2}},
+         Value(4.5),
+         "ARTNR",
+         journal,
+         false},
+        {"text on number", {{"N", 'C', 8, 0}}, Value("AB"), "N", {{"N", 'N', 8, 0}}, false},
+        {"text on date", {{"KDAT", 'C', 8, 0}}, Value("5.10.26 "), "KDAT", journal, false},
+        {"number on number", {{"N", 'N', 8, 0}}, Value(-12.0), "N", {{"N", 'N', 8, 0}}, true},
+        {"unknown form over its fields",
+         {{"ARTNR", 'C', 13, 0}},
+         Value("x"),
+         "UPPER(ARTNR)",
+         journal,
+         true},
+        {"unknown form over a foreign field",
+         {{"BELNUM", 'N', 8, 0}},
+         Value(7.0),
+         "STR(BELNUM)",
+         journal,
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path built = dir / ("B" + std::to_string(++n) + ".DBF");
+        const std::filesystem::path index = dir / ("B" + std::to_string(n) + ".NTX");
+        const std::filesystem::path opened = dir / ("O" + std::to_string(n) + ".DBF");
+        DbfFile::create(built, c.builtOn);
+        {
+            auto t = DbfFile::open(built, OpenMode::Exclusive);
+            t->append();
+            t->put(0, c.value);
+            t->flush();
+            // Built as another program would: the key text as given, evaluated on its own table.
+            const auto e = KeyExpr::tryParse(c.key, *t, "X", {});
+            NtxSpec spec{c.key, 'C', 0, 0, false};
+            std::string k = e ? e->evaluate(*t) : std::string(c.builtOn[0].width, 'x');
+            spec.keySize = static_cast<int>(k.size());
+            spec.keyDec = e && e->type() == 'N' ? e->dec() : 0;
+            bool given = false;
+            NtxFile::create(index, spec, [&](std::string& key, std::uint32_t& recno) {
+                if (given) return false;
+                key = k, recno = 1, given = true;
+                return true;
+            });
+        }
+        DbfFile::create(opened, c.openedOn);
+        {
+            auto t = DbfFile::open(opened, OpenMode::Exclusive);
+            t->append();
+        }
+        Workspace ws;
+        ASSERT_TRUE(ws.use(opened, "F1", OpenMode::Shared));
+        WorkArea& w = ws.current();
+        const ErrorInfo e = raised([&] { w.setIndex({index}); });
+        if (c.fits) {
+            EXPECT_EQ(e.genCode, -1) << e.description;
+            EXPECT_EQ(w.orderCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(e.genCode, gencode::kIndexMismatch) << e.description;
+        EXPECT_EQ(e.filename, index.string());
+        EXPECT_EQ(e.operation, "DBSETINDEX");
+        EXPECT_TRUE(e.canIgnore);
+        EXPECT_EQ(w.orderCount(), 0);
+        // Ignore leaves the table without the order, in record order.
+        ScopedErrorHandler ignore([](const ErrorInfo&) { return ErrorAction::Ignore; });
+        w.setIndex({index});
+        EXPECT_EQ(w.orderCount(), 0);
+        EXPECT_EQ(w.order(), 0);
+    }
+}
+
 TEST(KeyExpr, TheFormsInUseParseAndOthersAreRefused) {
     TempDir dir;
     DbfFile::create(dir / "K.DBF", {{"KDAT", 'D', 8, 0},

@@ -1,10 +1,11 @@
-// A value read as a kind it is not: the runtime's German argument error, never the library's text.
+// A value read as a kind it is not: a German error, never the library's text; and the report of any
+// exception that reaches a loop's guard.
 #include <gtest/gtest.h>
 
 #include <new>
 #include <variant>
 
-#include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/value/value.h"
 
 namespace {
@@ -29,16 +30,15 @@ TEST(ValueKind, AWrongKindIsTheRuntimesGermanError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<plat::ErrorInfo> raised;
-        // Even a handler that lets every error pass does not get past a wrong kind.
-        const plat::ScopedErrorHandler lenient([&](const plat::ErrorInfo& e) {
-            raised.push_back(e);
-            return plat::ErrorAction::Ignore;
-        });
-        EXPECT_THROW(c.read(c.value), plat::RuntimeError);
-        ASSERT_EQ(raised.size(), 1u);
-        EXPECT_EQ(raised[0].subsystem, "BASE");
-        EXPECT_EQ(raised[0].description, c.description);
+        try {
+            c.read(c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const plat::KindError& e) {
+            EXPECT_STREQ(e.what(), c.description);
+            const plat::ErrorInfo info = plat::exceptionInfo(e, "X");
+            EXPECT_EQ(info.subsystem, "BASE");
+            EXPECT_EQ(info.description, c.description);
+        }
     }
 }
 

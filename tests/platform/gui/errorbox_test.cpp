@@ -1,5 +1,5 @@
 // The error box: a failure raised inside a dialog's loop, the answers and the error log.
-#include "platform/error/errorbox.h"
+#include "platform/gui/errorbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings dialog, driven by keys and clicks as a user would, over a working folder with a
 // small back office in C:\VOKDATEN and another in C:\FIL2.
-#include "settings/localpars.h"
+#include "frame/localpars.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,12 @@
 
 #include "common/xbpget.h"
 #include "data/opening_fixture.h"
+#include "frame/fontsel.h"
 #include "frame/menu.h"
+#include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
-#include "settings/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 
@@ -307,6 +308,69 @@ TEST_F(SettingsDialog, F2SavesExactlyWhatWasTyped) {
     }
     EXPECT_TRUE(s::get(s::Flag::StorePrice));
     EXPECT_EQ(openAreas(), std::vector<int>{});
+}
+
+// The settings file is damaged while the program runs. Whatever the user answers in the error
+// box, the running settings stay as they were; "Ignorieren" shows them in the dialog and its end
+// writes them; "Abbrechen", "Nein" opens no dialog and writes nothing. A good file is shown.
+TEST_F(SettingsDialog, DamagedFileKeepsTheRunningSettings) {
+    const plat::ScopedErrorHandler box(plat::errorBox);
+    s::set(Text::CustomerName, "Foto Meier");
+    s::set(Text::PrintFont, "10.ARIAL");
+    s::set(s::Flag::Central, true);
+    vok::saveSettings();
+    const std::string good = file();
+    const std::string damaged = good.substr(0, good.size() - 4);
+    auto running = [] {
+        EXPECT_EQ(s::trimmed(Text::CustomerName), "Foto Meier");
+        EXPECT_EQ(s::trimmed(Text::PrintFont), "10.ARIAL");
+        EXPECT_TRUE(s::get(s::Flag::Central));
+    };
+    struct Shown {
+        std::string customer, font;
+        bool central = false;
+    };
+    auto look = [](vok::LOCALPARS& d) {
+        return Shown{plat::TRIM(field(d, 2)->editBuffer()), plat::TRIM(d.ofsle->editBuffer()),
+                     static_cast<plat::CheckBox*>(d.aEdits[9])->getChecked()};
+    };
+
+    // "Ignorieren", then Esc.
+    cwd_.write("OLVAPRV.XPF", damaged);
+    testsupport::onNextMessageBox(
+        [](QMessageBox* b) { testsupport::clickButton(testsupport::buttonOf(b, "Ignorieren")); });
+    Shown shown;
+    run([&](vok::LOCALPARS& d) {
+        shown = look(d);
+        key(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(shown.customer, "Foto Meier");
+    EXPECT_EQ(shown.font, "10.ARIAL");
+    EXPECT_TRUE(shown.central);
+    running();
+    EXPECT_EQ(file(), good);
+
+    // "Abbrechen", then "Nein" to ending the program: the opening is given up.
+    cwd_.write("OLVAPRV.XPF", damaged);
+    testsupport::onNextMessageBox([](QMessageBox* b) {
+        testsupport::onNextMessageBox(
+            [](QMessageBox* q) { testsupport::clickButton(testsupport::buttonOf(q, "Nein")); });
+        testsupport::clickButton(testsupport::buttonOf(b, "Abbrechen"));
+    });
+    EXPECT_THROW(vok::LOCLPARS(), plat::RuntimeError);
+    running();
+    EXPECT_EQ(file(), damaged);
+
+    // A good file that differs from memory: the dialog shows the file, and Esc writes it back.
+    cwd_.write("OLVAPRV.XPF", good);
+    s::set(s::Flag::Central, false);
+    run([&](vok::LOCALPARS& d) {
+        shown = look(d);
+        key(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(shown.central);
+    running();
+    EXPECT_EQ(file(), good);
 }
 
 TEST_F(SettingsDialog, CloseBoxIsEscAndPostsOneMoreCloseRequest) {

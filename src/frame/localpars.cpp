@@ -1,4 +1,4 @@
-#include "settings/localpars.h"
+#include "frame/localpars.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "frame/fontsel.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
 #include "platform/value/runtime.h"
-#include "settings/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 

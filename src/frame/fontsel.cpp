@@ -1,4 +1,4 @@
-#include "settings/fontsel.h"
+#include "frame/fontsel.h"
 
 #include <cmath>
 

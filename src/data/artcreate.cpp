@@ -1,4 +1,4 @@
-#include "evaluation/artcreate.h"
+#include "data/artcreate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

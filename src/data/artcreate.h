@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "data/workareas.h"
 #include "platform/table/dbf.h"
 
 namespace vok {
-
-inline constexpr int kArtArea = 15;
 
 // The 20 fields in their order (record length 296 with the deletion flag).
 const std::vector<plat::table::FieldSpec>& zemartStructure();

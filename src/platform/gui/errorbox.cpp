@@ -1,4 +1,4 @@
-#include "platform/error/errorbox.h"
+#include "platform/gui/errorbox.h"
 
 #include <QCoreApplication>
 #include <QThread>

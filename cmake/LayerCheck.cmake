@@ -1,0 +1,67 @@
+# Run by the build (see Layers.cmake): cmake -DSRC=<src folder> -DGRAPH=<graph.cmake> -P LayerCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${GRAPH})
+
+# Who owns each file: the library that builds or lists it; a header without a listing goes to the
+# library that builds its .cpp.
+foreach(t IN LISTS VOK_LIBS)
+  foreach(f IN LISTS VOK_FILES_${t})
+    set(owner_${f} ${t})
+  endforeach()
+endforeach()
+foreach(t IN LISTS VOK_LIBS)
+  foreach(f IN LISTS VOK_FILES_${t})
+    if(f MATCHES "^(.*)\\.cpp$")
+      set(h ${CMAKE_MATCH_1}.h)
+      if(EXISTS ${SRC}/${h} AND NOT DEFINED owner_${h})
+        set(owner_${h} ${t})
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# The files of the libraries built here (a build without windows leaves the window libraries out).
+set(owned)
+foreach(t IN LISTS VOK_LIBS)
+  list(APPEND owned ${VOK_FILES_${t}})
+endforeach()
+foreach(t IN LISTS VOK_LIBS)
+  foreach(f IN LISTS VOK_FILES_${t})
+    if(f MATCHES "^(.*)\\.cpp$")
+      set(h ${CMAKE_MATCH_1}.h)
+      if(owner_${h} STREQUAL t)
+        list(APPEND owned ${h})
+      endif()
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES owned)
+
+set(faults)
+foreach(f IN LISTS owned)
+  set(t ${owner_${f}})
+  file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    if(NOT EXISTS ${SRC}/${inc})
+      continue()  # not a file of src/ (a generated or a test header)
+    endif()
+    if(NOT DEFINED owner_${inc})
+      list(APPEND faults "src/${f} (${t}) includes ${inc}, which belongs to no library built here: "
+        "list a header without a .cpp among the sources of its library")
+      continue()
+    endif()
+    set(o ${owner_${inc}})
+    if(NOT o STREQUAL t AND NOT o IN_LIST VOK_REACH_${t})
+      list(APPEND faults
+        "src/${f} (${t}) includes ${inc} of ${o}, which ${t} does not link: includes only point down")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Layer check failed:\n  ${text}\n"
+    "A library may include its own headers and those of the libraries it links. If the included "
+    "library stands lower, link it; if it stands higher, move the code down (or the include out).")
+endif()
