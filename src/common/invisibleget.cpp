@@ -252,13 +252,15 @@ int INVISIBLEGET::decimalPoint() const {
 
 void INVISIBLEGET::home() { pos_ = firstEditable(); }
 
-void INVISIBLEGET::_end() {
+int INVISIBLEGET::endPos() const {
     int last = 0;
     for (int p = 1; p <= width(); ++p) {
         if (editable(p) && buffer_[p - 1] != ' ') last = p;
     }
-    setPos(last == 0 ? firstEditable() : nextEditable(last + 1));
+    return last == 0 ? firstEditable() : nextEditable(last + 1);
 }
+
+void INVISIBLEGET::_end() { setPos(endPos()); }
 
 void INVISIBLEGET::right() {
     if (pos_ <= width()) setPos(nextEditable(pos_ + 1));

@@ -82,8 +82,10 @@ class INVISIBLEGET {
     const plat::Value& original() const { return original_; }
 
     // Cursor moves.
-    void home();   // first editable place
-    void _end();   // behind the last non-blank editable character (home for an empty buffer)
+    void home();  // first editable place
+    void _end();  // to endPos()
+    // Behind the last non-blank editable character; home for an empty buffer.
+    int endPos() const;
     void right();  // next editable place, or behind the last one
     void left();   // previous editable place; stays at the first
     void wordRight();

@@ -141,9 +141,12 @@ void XBPGET::KEYBOARD(int nKey) {
 void XBPGET::LBUP(const plat::Value& mp1, const plat::Value& mp2) {
     if (get_) {
         const plat::Marked range = queryMarked();
-        get_->setPos(range.start);
-        if (range.end == range.start && !plat::insertMode()) {
-            setMarked({range.start, range.start + 1});
+        if (range.end == range.start) {
+            // A click into the blanks behind the text lands right after its last character.
+            get_->setPos(std::min(range.start, get_->endPos()));
+            setMarked(caretMark());
+        } else {
+            get_->setPos(range.start);
         }
     }
     SingleLineEdit::lbUp(mp1, mp2);

@@ -16,6 +16,11 @@
 //    runtimeset.h); Insert in any field switches it for all. The cursor is shown as a caret in
 //    insert mode and as the marked character under it in overstrike mode.
 //  - Only Ctrl+Insert, Shift+Insert and Shift+Delete reach the clipboard; Ctrl+C/V/X are passed on.
+//  - A click puts the cursor where it was clicked, but never past the end of the text: a click
+//    into the blanks behind the text puts it right after the last character, so nothing typed
+//    there gets blanks in front that the user did not type.
+//  - Given the focus by the program (SETAPPFOCUS), the field goes home as at creation; a click
+//    or the focus coming back to a window that is activated again keeps the cursor.
 //  - REQUIRES: a dataLink before create(). Without one create() sets status 2, and the field must
 //    then not be used for keys, values or the clipboard (they do nothing).
 //  - GUI thread only.
@@ -82,6 +87,8 @@ class XBPGET : public plat::SingleLineEdit {
 
     void keyboard(int nKey) override { KEYBOARD(nKey); }
     void lbUp(const plat::Value& mp1, const plat::Value& mp2) override { LBUP(mp1, mp2); }
+    // Given the focus by the program, the field starts editing at its first place, as at creation.
+    void focusGiven() override { HOME(); }
 
   private:
     plat::Marked caretMark() const;

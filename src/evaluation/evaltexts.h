@@ -17,6 +17,7 @@ inline constexpr const char* kRunCancelled = "Auswertung durch Anwender abgebroc
 inline constexpr const char* kStatusCancelled = "Auswertung vom Anwender abgebrochen ";
 inline constexpr const char* kDeleteQuestion = "Daten-Satz wirklich löschen ?";
 inline constexpr const char* kDeleteTitle = "Achtung !!  Datensatz löschen:";
+inline constexpr const char* kPeriodTitle = "Ungültiger Zeitraum";
 
 struct Period {
     plat::Date from;
@@ -34,6 +35,17 @@ std::string lastRunHeading(plat::Date from, plat::Date to, long records);
 
 // The dialog's counter line after a run.
 std::string counterLine(long records);
+
+// What keeps F2 in the new-evaluation dialog from starting a run: an empty or impossible date, or
+// a period that ends before it starts. field is the one to correct (1 "Auswahl: vom", 2 "bis");
+// the message names it.
+struct PeriodProblem {
+    int field = 0;
+    std::string message;
+};
+// fromText, toText: the two date fields as shown ("DD.MM.YYYY", blanks where nothing is typed).
+// Nothing when both are dates and the first is not after the second.
+std::optional<PeriodProblem> periodProblem(std::string_view fromText, std::string_view toText);
 
 // The field that ARTEDIT puts the focus on for a key in field n (of `fields` navigable ones), or
 // nothing when the focus stays.

@@ -14,6 +14,7 @@
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -287,6 +288,13 @@ void NewEvaluationDialog::loop() {
 }
 
 void NewEvaluationDialog::startRun() {
+    // A period that cannot be right starts nothing: ZEMART and the export stay as they are.
+    if (const auto problem = periodProblem(aedits_[0]->editBuffer(), aedits_[1]->editBuffer())) {
+        plat::CONFIRMBOX(oAdlg_.get(), problem->message, kPeriodTitle, plat::MB_OK,
+                         plat::MB_ICONEXCLAMATION);
+        ARTEDIT(plat::KEY_GOTO, problem->field);
+        return;
+    }
     omsg_->setCaption("");
     start_->disable();
     quit_->disable();

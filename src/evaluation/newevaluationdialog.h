@@ -59,7 +59,9 @@ class NewEvaluationDialog {
 
     void build();
     void loop();
-    // One run over the fields' values and what the dialog and the window show after it.
+    // One run over the fields' values and what the dialog and the window show after it. A period
+    // that cannot be right (an empty or impossible date, the end before the start) starts nothing:
+    // a message names the field and the cursor goes back into it.
     void startRun();
     // The run with its view; the result is the count of journal lines read, and retry_ says
     // whether it completed.

@@ -34,6 +34,7 @@
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
+#include "platform/file/coding.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 
@@ -47,6 +48,7 @@ using zem::Source;
 namespace {
 
 constexpr std::size_t kKeyWidth = 13;  // ZEMART's ARTNR
+constexpr std::string_view kCancelHint = "Abbruch  ESC";
 
 double num(const Value& v) { return v.isNumber() ? v.number() : 0.0; }
 
@@ -65,9 +67,7 @@ const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
 
 // Eight bytes as one number that orders as the bytes do.
 std::uint64_t bigEndian(std::string_view eight) {
-    std::uint64_t v;
-    std::memcpy(&v, eight.data(), 8);
-    return __builtin_bswap64(v);
+    return plat::file::decodeOrdered64(eight.data());
 }
 
 struct Pass {
@@ -147,6 +147,9 @@ struct Key {
 // ZEMART's summed records in memory, in the order the table gets them, with the values their
 // fields hold; written into the table by write(). What every summed line touches lies in one
 // cache line per record; the rest apart.
+// Its own open-addressing table rather than plat::file::SlotMap: that one maps an integer key to
+// a slot of a fixed-size cache and erases; this one is keyed by the 13-byte article number (two
+// words), grows with the articles of the period and never erases.
 class Sums {
   public:
     struct alignas(64) Totals {
@@ -257,6 +260,8 @@ class Run {
     SumField sumField(std::string_view name);
     void addTo(double& stored, double x, const SumField& f, std::uint32_t& recno);
     bool refreshDue();
+    void barRange(long minimum, long every, long maximum);
+    void hint(std::string_view text);
     void refreshWindow(int passArea);
     void write();
     void storePass();
@@ -275,6 +280,8 @@ class Run {
     Sums sums_;
     std::chrono::steady_clock::time_point lastRefresh_{};
     bool retry_ = true;
+    long barMinimum_ = 0, barMaximum_ = 0;
+    bool cancelHint_ = false;  // the hint line shows how to cancel
     long count_ = 0;
     long progress_ = 0;
     double nStueck_ = 0;
@@ -311,9 +318,9 @@ RunOutcome Run::passes() {
     anzal_ = sumField("ANZAL");
     view_.refreshBrowse();
     lastRefresh_ = std::chrono::steady_clock::now();
-    view_.progressRange(1, 10, 2000);
+    barRange(1, 10, 2000);
     view_.phase("Rechnungen werden ausgewertet");
-    view_.hint("Abbruch  ESC");
+    hint(kCancelHint);
 
     journalPass({Source::Invoices, kAreaC1, "DATUM"});
     if (ws_.area(kAreaL1).used()) {
@@ -325,7 +332,7 @@ RunOutcome Run::passes() {
         if (ws_.area(kAreaHJ).used()) {
             journalPass({Source::MainJournal, kAreaHJ, "KDAT"});
         } else {
-            view_.hint("Haupt-Journal nicht gefunden!");
+            hint("Haupt-Journal nicht gefunden!");
         }
     }
     view_.phase("Kassenjournal wird ausgewertet");
@@ -335,15 +342,17 @@ RunOutcome Run::passes() {
     if (retry_ && ws_.area(kAreaD1).used()) {
         storePass();
     } else if (retry_) {
-        view_.hint("Lager konnte nicht geöffnet werden, Auswertung nicht komplett!");
+        hint("Lager konnte nicht geöffnet werden, Auswertung nicht komplett!");
     }
     if (retry_) write();
 
     select(kArtArea);
     if (!retry_) {
-        view_.hint("");
+        hint("");
         art_.zap();
         sums_.clear();
+    } else if (cancelHint_) {
+        hint("");  // Esc no longer cancels anything; a warning stays
     }
     art_.setOrder(1);
     art_.goTop();
@@ -354,7 +363,10 @@ RunOutcome Run::passes() {
     markRunEnded();
     view_.status(
         runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
-    view_.progress(2000);
+    // The bar ends full: at the end of its range, which the store pass made as long as ZEMART.
+    // A range of one record or none draws nothing, so the bar then ends on the journal passes'.
+    if (barMaximum_ <= barMinimum_) barRange(1, 10, 2000);
+    view_.progress(barMaximum_);
     return retry_ ? RunOutcome::Completed : RunOutcome::Cancelled;
 }
 
@@ -376,9 +388,8 @@ void Run::giveUp() {
     } catch (const std::exception&) {
     }
     try {
-        view_.hint("");
+        hint("");
         view_.refreshBrowse();
-        view_.progress(2000);
     } catch (const std::exception&) {
     }
 }
@@ -468,6 +479,17 @@ void Run::addTo(double& stored, double x, const SumField& f, std::uint32_t& recn
     select(area);
 }
 
+void Run::barRange(long minimum, long every, long maximum) {
+    barMinimum_ = minimum;
+    barMaximum_ = maximum;
+    view_.progressRange(minimum, every, maximum);
+}
+
+void Run::hint(std::string_view text) {
+    cancelHint_ = text == kCancelHint;
+    view_.hint(text);
+}
+
 bool Run::refreshDue() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastRefresh_ < std::chrono::milliseconds(req_.refreshMs)) return false;
@@ -529,7 +551,7 @@ void Run::storePass() {
     d1.setOrder(1);
     d1.goTop();
     select(kArtArea);
-    view_.progressRange(1, 1, static_cast<long>(sums_.size()));
+    barRange(1, 1, static_cast<long>(sums_.size()));
     const std::string emonat = plat::STR(plat::MONTH(req_.from), 2);
     for (std::size_t i = 0; i < sums_.size(); ++i) {
         view_.progress(static_cast<long>(i + 1));  // the record number

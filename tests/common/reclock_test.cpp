@@ -17,6 +17,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
 #include "support/gui_app.h"
+#include "support/holdlock.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -49,46 +50,7 @@ TEST(LockRetry, CountsPollsAttemptsAndTheCancelButton) {
               "14. Versuch    Datensatzsperre, zur Zeit nicht möglich ");
 }
 
-// The other program: holdlock over a pipe; gone when the object is.
-class Holder {
-  public:
-    Holder(const std::filesystem::path& file, const std::string& what, int releaseMs) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            const std::string ms = std::to_string(releaseMs);
-            ::execl(HOLDLOCK_PROGRAM, HOLDLOCK_PROGRAM, file.c_str(), what.c_str(), ms.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-        char buf[6] = {};
-        ready_ = ::read(fromChild_, buf, 6) == 6 && std::string(buf, 5) == "ready";
-    }
-    ~Holder() {
-        ::close(toChild_);
-        ::close(fromChild_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool ready() const { return ready_; }
-
-  private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    int fromChild_ = -1;
-    bool ready_ = false;
-};
+using testsupport::Holder;
 
 // What the lock window showed: its titles when shown, the texts of its status line.
 class WindowWatch : public QObject {

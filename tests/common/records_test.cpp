@@ -2,7 +2,9 @@
 #include "common/records.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +154,28 @@ TEST_F(CopyTest, BlankRecEmptiesEveryFieldAsItsTypeHasIt) {
     EXPECT_EQ(std::vector<Value>(blank.begin(), blank.begin() + 4),
               (std::vector<Value>{Value("     "), Value(0.0), Value(plat::Date()), Value(false)}));
     EXPECT_EQ(RTRIM(row(1)[4].text()), "");
+}
+
+// Whether another program can lock record `recno` of `file` now (it lets go at once): the
+// program from the lock tests, which ends with 0 when it got the lock and 1 when it did not.
+bool anotherProgramCanLock(const std::filesystem::path& file, std::uint32_t recno) {
+    const std::string cmd = std::string(HOLDLOCK_PROGRAM) + " '" + file.string() + "' r" +
+                            std::to_string(recno) + " 0 </dev/null >/dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << cmd << ": " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The caller releases BLANKREC's lock, after it has committed.
+TEST_F(CopyTest, BlankRecKeepsItsRecordLock) {
+    EXPECT_TRUE(anotherProgramCanLock(dir / "R.DBF", 1));
+    DBGOTO(1);
+    vok::BLANKREC();
+    EXPECT_FALSE(anotherProgramCanLock(dir / "R.DBF", 1));
+    EXPECT_TRUE(anotherProgramCanLock(dir / "R.DBF", 2));
+    DBCOMMIT();
+    DBUNLOCK();
+    EXPECT_TRUE(anotherProgramCanLock(dir / "R.DBF", 1));
 }
 
 TEST_F(CopyTest, NothingIsWrittenUnderAnotherProgramsLock) {

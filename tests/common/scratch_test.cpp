@@ -7,8 +7,12 @@
 #include <set>
 #include <string>
 
+#include "platform/error/error.h"
 #include "platform/table/dbf.h"
+#include "platform/table/table.h"
+#include "support/holdlock.h"
 #include "support/temp_cwd.h"
+#include "support/xbase_perl.h"
 
 namespace {
 
@@ -83,6 +87,60 @@ TEST(TemCreate, MakesTheEmptyJournalTableWithTheEnginesExtension) {
     EXPECT_EQ(kurs.dec, 5);
     EXPECT_EQ(t->fields()[16].type, 'L');
     EXPECT_FALSE(std::filesystem::exists(cwd.path("JOURNAL.DBT")));
+}
+
+// The records of a table as Perl's XBase reads them: "deleted value|value|...", BELNUM and ARTNR.
+std::vector<std::string> records(const std::string& file) {
+    std::vector<std::string> out;
+    for (const std::string& r : testsupport::xbaseLines(testsupport::xbaseDump(file), "REC")) {
+        std::size_t from = r.find(' ') + 1;
+        out.push_back(r.substr(from, r.find('|', r.find('|', from) + 1) - from));
+    }
+    return out;
+}
+
+plat::ErrorInfo temcreateRaises(const char* file) {
+    try {
+        vok::TEMCREATE(file);
+    } catch (const plat::RuntimeError& e) {
+        return e.info();
+    }
+    return {};
+}
+
+// A scratch table in use, by this program's own work area or by another program that holds it
+// open and file-locked, is not created anew: the create ends in the runtime's error handling and
+// every record its holder wrote stays in the file.
+TEST(TemCreate, ATableInUseIsNotReplaced) {
+    namespace tbl = plat::table;
+    testsupport::TempCwd cwd;
+    vok::TEMCREATE("BUSY");
+    tbl::DBSELECTAREA(1);
+    ASSERT_TRUE(tbl::DBUSEAREA(cwd.path("BUSY.DBF"), "BUSY", tbl::OpenMode::Shared));
+    ASSERT_TRUE(tbl::FLOCK());
+    tbl::DBAPPEND();
+    tbl::FIELDPUT("BELNUM", plat::Value(1.0));
+    tbl::DBCOMMIT();
+
+    plat::ErrorInfo e = temcreateRaises("BUSY");
+    EXPECT_EQ(e.subsystem, "DBFNTX");
+    EXPECT_EQ(e.description, "Datei wird von einem anderen Programm benutzt");
+    EXPECT_EQ(e.operation, "DBCREATE");
+    tbl::DBAPPEND();
+    tbl::FIELDPUT("BELNUM", plat::Value(2.0));
+    tbl::DBCOMMIT();
+    tbl::DBCLOSEALL();
+    EXPECT_EQ(records(cwd.path("BUSY.DBF")), (std::vector<std::string>{"0 1|", "0 2|"}));
+
+    {
+        testsupport::Holder other(cwd.path("BUSY.DBF"), "f", -1);
+        ASSERT_TRUE(other.ready());
+        e = temcreateRaises("BUSY");
+        EXPECT_EQ(e.description, "Datei wird von einem anderen Programm benutzt");
+        EXPECT_EQ(records(cwd.path("BUSY.DBF")), (std::vector<std::string>{"0 1|", "0 2|"}));
+    }
+    vok::TEMCREATE("BUSY");  // nobody holds it any more
+    EXPECT_TRUE(records(cwd.path("BUSY.DBF")).empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/keys.h"
 #include "platform/gui/window.h"
+#include "platform/value/runtime.h"
 #include "platform/value/runtimeset.h"
 
 namespace vok {
@@ -682,6 +683,43 @@ TEST_F(EntryField, MouseReleasePlacesTheCursor) {
         pump();
         EXPECT_EQ(f->GETPOS(), 1);
         EXPECT_EQ(f->queryMarked(), insert ? (Marked{1, 1}) : (Marked{1, 2})) << insert;
+    }
+}
+
+// A click into the blanks behind the text puts the cursor right after its last character, so that
+// what is typed there follows the text without blanks in front; a click into the text stays.
+TEST_F(EntryField, ClickBehindTheTextLandsAfterItsLastCharacter) {
+    struct Case {
+        const char* text;
+        int x;  // where the click lands, in pixels from the field's left edge
+        int pos;
+        const char* typed;
+        const char* overstrike;  // shown after typing, in overstrike and in insert mode
+        const char* insert;
+    } cases[] = {
+        {"", 190, 1, "FA", "FA           ", "FA           "},
+        {"", 370, 1, "FA", "FA           ", "FA           "},
+        {"AB", 190, 3, "C", "ABC          ", "ABC          "},
+        {"AB", 2, 1, "C", "CB           ", "CAB          "},
+    };
+    for (const bool insert : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.x) +
+                         (insert ? " insert" : " overstrike"));
+            Value var = plat::PADR(c.text, 13);
+            XBPGET* f = makeField(var, "@!");
+            plat::setInsertMode(insert);
+            QTest::mouseClick(f->widget(), Qt::LeftButton, {}, QPoint(c.x, 10));
+            pump();
+            EXPECT_EQ(f->GETPOS(), c.pos);
+            EXPECT_EQ(f->queryMarked(),
+                      insert ? (Marked{c.pos, c.pos}) : (Marked{c.pos, c.pos + 1}));
+            for (const char* k = c.typed; *k; ++k) keys(f, {static_cast<unsigned char>(*k)});
+            const std::string shown = insert ? c.insert : c.overstrike;
+            EXPECT_EQ(f->editBuffer(), shown);
+            EXPECT_EQ(f->GETDATA().text(), shown);
+            f->destroy();
+        }
     }
 }
 

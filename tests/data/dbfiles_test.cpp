@@ -32,96 +32,35 @@ struct Case {
 class Dbfiles : public OpeningTest {};
 
 TEST_F(Dbfiles, OpensWhatIsThereAndReportsWhatIsNot) {
-    const std::vector<Case> cases = {
-        {"complete", {}, false, false, true, {3, 4, 6, 15, 17}, ""},
-        {"main journal asked for", {}, false, true, true, {3, 4, 6, 7, 15, 17}, ""},
-        {"no delivery notes",
-         [](OpeningTest& t) { t.remove("LIEFER.DBF"); },
-         false,
-         false,
-         true,
-         {3, 4, 6, 15},
-         ""},
-        {"no store",
-         [](OpeningTest& t) { t.remove("MLAGER.DBF"); },
-         false,
-         false,
-         true,
-         {3, 6, 15, 17},
-         ""},
-        {"central mode without ZLAGER",
-         [](OpeningTest& t) { t.remove("ZLAGER.DBF"); },
-         true,
-         false,
-         true,
-         {3, 6, 15, 17},
-         ""},
-        {"no till journal index",
-         [](OpeningTest& t) { t.remove("KDAT.NTX"); },
-         false,
-         false,
-         false,
-         {4, 15},
-         "Datei  [ C:\\VOKDATEN\\KDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        // An index of another table under the till journal's name: its key DTOS(DATUM) names a
-        // field the till journal lacks. It is faulty, and nothing walks it.
-        {"till journal index of the invoices",
-         [](OpeningTest& t) { t.copy("RDDAT.NTX", "KDAT.NTX"); },
-         false,
-         false,
-         false,
-         {4, 15},
-         "Datei  [ C:\\VOKDATEN\\KDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"invoice index of the delivery notes",
-         [](OpeningTest& t) { t.copy("LDAT.NTX", "RDDAT.NTX"); },
-         false,
-         false,
-         true,
-         {3, 4, 6, 15, 17},
-         ""},
-        {"store index of the till journal",
-         [](OpeningTest& t) { t.copy("KDAT.NTX", "MLAGER.NTX"); },
-         false,
-         false,
-         true,
-         {3, 6, 15, 17},
-         "Datei  [ C:\\VOKDATEN\\MLAGER.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"no invoice index",
-         [](OpeningTest& t) { t.remove("RDDAT.NTX"); },
-         false,
-         false,
-         false,
-         {4, 6, 15},
-         "Datei  [ C:\\VOKDATEN\\RDDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"no delivery-note index",
-         [](OpeningTest& t) { t.remove("LDAT.NTX"); },
-         false,
-         false,
-         false,
-         {3, 4, 6, 15},
-         "Datei  [ C:\\VOKDATEN\\LDAT.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"no store index",
-         [](OpeningTest& t) { t.remove("MLAGER.NTX"); },
-         false,
-         false,
-         true,
-         {3, 6, 15, 17},
-         "Datei  [ C:\\VOKDATEN\\MLAGER.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"no main journal index",
-         [](OpeningTest& t) { t.remove("HJOURN.NTX"); },
-         false,
-         true,
-         true,
-         {3, 4, 6, 15, 17},
-         "Datei  [ C:\\VOKDATEN\\HJOURN.NTX ]  fehlt oder fehlerhaft!" + kReorg},
-        {"main journal not asked for and missing",
-         [](OpeningTest& t) { t.remove("HJOURN.DBF"); },
-         false,
-         false,
-         true,
-         {3, 4, 6, 15, 17},
-         ""},
+    const auto rm = [](const char* file) { return [file](OpeningTest& t) { t.remove(file); }; };
+    const auto cp = [](const char* from, const char* to) {
+        return [from, to](OpeningTest& t) { t.copy(from, to); };
     };
+    const auto faulty = [](const char* file) {
+        return "Datei  [ C:\\VOKDATEN\\" + std::string(file) + " ]  fehlt oder fehlerhaft!" +
+               kReorg;
+    };
+    // An index of another table under a journal's name (the till journal's, the store's) is faulty
+    // and never walked: its key names a field the table lacks, or it does not match the table.
+    // clang-format off
+    const std::vector<Case> cases = {
+        // name                                   setup                         central mainJ  result areas                 box
+        {"complete",                               {},                           false, false, true,  {3, 4, 6, 15, 17},    ""},
+        {"main journal asked for",                 {},                           false, true,  true,  {3, 4, 6, 7, 15, 17}, ""},
+        {"no delivery notes",                      rm("LIEFER.DBF"),             false, false, true,  {3, 4, 6, 15},        ""},
+        {"no store",                               rm("MLAGER.DBF"),             false, false, true,  {3, 6, 15, 17},       ""},
+        {"central mode without ZLAGER",            rm("ZLAGER.DBF"),             true,  false, true,  {3, 6, 15, 17},       ""},
+        {"no till journal index",                  rm("KDAT.NTX"),               false, false, false, {4, 15},              faulty("KDAT.NTX")},
+        {"till journal index of the invoices",     cp("RDDAT.NTX", "KDAT.NTX"),  false, false, false, {4, 15},              faulty("KDAT.NTX")},
+        {"invoice index of the delivery notes",    cp("LDAT.NTX", "RDDAT.NTX"),  false, false, true,  {3, 4, 6, 15, 17},    ""},
+        {"store index of the till journal",        cp("KDAT.NTX", "MLAGER.NTX"), false, false, true,  {3, 6, 15, 17},       faulty("MLAGER.NTX")},
+        {"no invoice index",                       rm("RDDAT.NTX"),              false, false, false, {4, 6, 15},           faulty("RDDAT.NTX")},
+        {"no delivery-note index",                 rm("LDAT.NTX"),               false, false, false, {3, 4, 6, 15},        faulty("LDAT.NTX")},
+        {"no store index",                         rm("MLAGER.NTX"),             false, false, true,  {3, 6, 15, 17},       faulty("MLAGER.NTX")},
+        {"no main journal index",                  rm("HJOURN.NTX"),             false, true,  true,  {3, 4, 6, 15, 17},    faulty("HJOURN.NTX")},
+        {"main journal not asked for and missing", rm("HJOURN.DBF"),             false, false, true,  {3, 4, 6, 15, 17},    ""},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBackOffice("VOKDATEN");

@@ -90,6 +90,7 @@ TEST_F(FileError, MissingPiecesShowTheirMessage) {
             QTest::keyClick(win(dlg), Qt::Key_Escape);
         });
         EXPECT_THROW(vok::DBFILES(true, c.folder, false), ProgramEnded);
+        tbl::DBCLOSEALL();  // as the program's end does, before the next case rewrites the files
         EXPECT_TRUE(has(shown, c.text));
         EXPECT_TRUE(has(shown, "  Pfad wechseln oder Programm beenden  "));
         EXPECT_TRUE(has(shown, "aktueller Datenpfad:"));

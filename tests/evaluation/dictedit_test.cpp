@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <functional>
 
 #include "common/windowvars.h"
+#include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/opening_fixture.h"
 #include "evaluation/evaltexts.h"
@@ -208,6 +210,39 @@ TEST(EvaluationTexts, FieldNavigation) {
     }
 }
 
+TEST(EvaluationTexts, PeriodProblems) {
+    const std::string from = "Im Feld \"Auswahl: vom\" ";
+    const std::string to = "Im Feld \"bis\" ";
+    const std::string reversed =
+        "Das Datum im Feld \"bis\" liegt vor dem Datum im Feld \"Auswahl: vom\".";
+    struct Case {
+        const char* from;
+        const char* to;
+        int field;  // 0: the run may start
+        std::string message;
+    } cases[] = {
+        {"01.11.2026", "30.11.2026", 0, ""},
+        {"30.11.2026", "30.11.2026", 0, ""},
+        {"29.02.2024", "01.03.2024", 0, ""},
+        {"34.11.2026", "30.11.2026", 1, from + "steht kein gültiges Datum: 34.11.2026"},
+        {"31.02.2026", "30.11.2026", 1, from + "steht kein gültiges Datum: 31.02.2026"},
+        {"29.02.2026", "30.11.2026", 1, from + "steht kein gültiges Datum: 29.02.2026"},
+        {"01.13.2026", "30.11.2026", 1, from + "steht kein gültiges Datum: 01.13.2026"},
+        {"3 .11.2026", "30.11.2026", 1, from + "steht kein gültiges Datum: 3 .11.2026"},
+        {"  .  .    ", "30.11.2026", 1, from + "fehlt das Datum."},
+        {"01.11.2026", "31.11.2026", 2, to + "steht kein gültiges Datum: 31.11.2026"},
+        {"01.11.2026", "  .  .    ", 2, to + "fehlt das Datum."},
+        {"  .  .    ", "  .  .    ", 1, from + "fehlt das Datum."},
+        {"01.12.2026", "30.11.2026", 2, reversed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " - " + c.to);
+        const auto problem = vok::periodProblem(c.from, c.to);
+        EXPECT_EQ(problem ? problem->field : 0, c.field);
+        EXPECT_EQ(problem ? problem->message : "", c.message);
+    }
+}
+
 TEST(EvaluationTexts, TitlesAndLines) {
     EXPECT_EQ(vok::windowTitle(false, "C:\\VOKDATEN\\"), " Auswertung  für ZEM:   C:\\VOKDATEN\\");
     EXPECT_EQ(vok::windowTitle(true, "C:\\X\\"), " Auswertung Zentrale für ZEM:   C:\\X\\");
@@ -378,10 +413,11 @@ TEST_F(EvaluationWindow, F2FromTheGroupFieldRunsWithTheTypedGroup) {
     whenWaitingIn(kWindowTitle, [&](QWidget* w) {
         key(w, Qt::Key_F2);
         whenWaitingIn(kDialogTitle, [&](QWidget* d) {
-            // The group field gets the focus only by the mouse.
+            // The group field gets the focus only by the mouse; a click into its empty middle
+            // puts the cursor at its start, so the group is typed without blanks in front.
             QLineEdit* group = d->findChildren<QLineEdit*>().at(2);
             QTest::mouseClick(win(d), Qt::LeftButton, {},
-                              group->mapTo(d, QPoint(2, group->height() / 2)));
+                              group->mapTo(d, QPoint(group->width() / 2, group->height() / 2)));
             testsupport::typeText(win(d), "12");
             key(d, Qt::Key_F2);
             testsupport::whenTrue(
@@ -422,6 +458,118 @@ TEST_F(EvaluationWindow, F2FromTheGroupFieldRunsWithTheTypedGroup) {
               "result " + plat::DTOC(month.from) + "-" + plat::DTOC(month.to) + " 1234 99.50 2");
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(cursorAfter, plat::BROWSE_CURSOR_ROW);
+}
+
+// F2 (key or button) over a period that cannot be right starts no run: a message names the field,
+// the cursor goes back into it at its start, ZEMART and the last export file stay as they were.
+TEST_F(EvaluationWindow, F2OverAnImpossiblePeriodStartsNothing) {
+    writeZemart({{"A1", 3}, {"B2", 0}});
+    cwd_.write("floppy/VOK2ZEM.TXT", "the previous export\r\n");
+    const QString title = QString::fromUtf8(vok::kPeriodTitle);
+    struct Case {
+        const char* from;  // typed over the field from its start; "" clears it (Ctrl+Y)
+        const char* to;    // nullptr: left as proposed
+        bool button;       // the start button instead of the key
+        int field;
+        std::string message;
+    } cases[] = {
+        {"34112026", nullptr, false, 1,
+         "Im Feld \"Auswahl: vom\" steht kein gültiges Datum: 34.11.2026"},
+        {"31022026", nullptr, true, 1,
+         "Im Feld \"Auswahl: vom\" steht kein gültiges Datum: 31.02.2026"},
+        {nullptr, "31112026", false, 2, "Im Feld \"bis\" steht kein gültiges Datum: 31.11.2026"},
+        {"", nullptr, false, 1, "Im Feld \"Auswahl: vom\" fehlt das Datum."},
+        {nullptr, "", true, 2, "Im Feld \"bis\" fehlt das Datum."},
+        {"01122026", "30112026", false, 2,
+         "Das Datum im Feld \"bis\" liegt vor dem Datum im Feld \"Auswahl: vom\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        drain();
+        gRequests.clear();
+        std::string shownText, shownTitle, focusLabel;
+        int focusPos = 0;
+        whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+            key(w, Qt::Key_F2);
+            whenWaitingIn(kDialogTitle, [&](QWidget* d) {
+                const auto type = [d](const char* text) {
+                    return [d, text] {
+                        if (*text == '\0') QTest::keyClick(win(d), Qt::Key_Y, Qt::ControlModifier);
+                        testsupport::typeText(win(d), text);
+                    };
+                };
+                std::vector<std::function<void()>> steps;
+                if (c.from) steps.push_back(type(c.from));
+                if (c.to) {
+                    steps.push_back([d] { key(d, Qt::Key_Return); });
+                    steps.push_back(type(c.to));
+                }
+                steps.push_back([d, button = c.button] {
+                    if (button) {
+                        EvaluationWindow::button(d, "Auswertung Start  F2")->click();
+                    } else {
+                        key(d, Qt::Key_F2);
+                    }
+                });
+                testsupport::onNextMessageBox([&, d](QMessageBox* box) {
+                    shownText = box->text().toStdString();
+                    shownTitle = box->windowTitle().toStdString();
+                    testsupport::keyToModal(Qt::Key_Return);
+                    afterKeys([&, d] {
+                        auto* field = dynamic_cast<vok::XBPGET*>(plat::SETAPPFOCUS());
+                        const QList<QLineEdit*> edits = d->findChildren<QLineEdit*>();
+                        for (qsizetype i = 0; field && i < edits.size(); ++i)
+                            if (edits[i] == field->widget()) focusLabel = std::to_string(i + 1);
+                        focusPos = field ? field->GETPOS() : 0;
+                        key(d, Qt::Key_Escape);
+                        whenWaitingIn(kWindowTitle, [](QWidget* w2) { key(w2, Qt::Key_Escape); });
+                    });
+                });
+                sequence(steps);
+            });
+        });
+        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        EXPECT_TRUE(gRequests.empty()) << "no run";
+        EXPECT_EQ(shownText, c.message);
+        EXPECT_EQ(shownTitle, vok::kPeriodTitle);
+        EXPECT_EQ(focusLabel, std::to_string(c.field));
+        EXPECT_EQ(focusPos, 1) << "the cursor at the field's start";
+        EXPECT_EQ(artnrs(), (std::vector<std::string>{"A1", "B2"}));
+        EXPECT_EQ(cwd_.read("floppy/VOK2ZEM.TXT"), "the previous export\r\n");
+    }
+}
+
+// After a run the focus is in "Auswahl: vom" at its start, so that a new date can be typed at
+// once, whatever was typed there before the run.
+TEST_F(EvaluationWindow, AfterARunTypingGoesIntoTheFromFieldFromItsStart) {
+    std::string before, after;
+    int posAfter = 0;
+    whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+        key(w, Qt::Key_F2);
+        whenWaitingIn(kDialogTitle, [&](QWidget* d) {
+            testsupport::typeText(win(d), "01012000");  // the cursor ends behind the last place
+            key(d, Qt::Key_F2);
+            testsupport::whenTrue(
+                [] { return plat::appEventWaiting() && !gRequests.empty(); },
+                [&, d] {
+                    before = focusText();
+                    auto* field = dynamic_cast<vok::XBPGET*>(plat::SETAPPFOCUS());
+                    posAfter = field ? field->GETPOS() : 0;
+                    testsupport::typeText(win(d), "15");
+                    afterKeys([&, d] {
+                        after = focusText();
+                        key(d, Qt::Key_Escape);
+                        whenWaitingIn(kWindowTitle, [](QWidget* w2) { key(w2, Qt::Key_Escape); });
+                    });
+                });
+        });
+    });
+    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    ASSERT_EQ(gRequests.size(), 1u);
+    EXPECT_EQ(plat::DTOC(gRequests[0].from), "01.01.2000");
+    EXPECT_EQ(before, "01.01.2000");
+    EXPECT_EQ(posAfter, 1);
+    EXPECT_EQ(after, "15.01.2000");
 }
 
 // Esc (or the close box) read by the poll cancels the run; the keys read with it are dropped.

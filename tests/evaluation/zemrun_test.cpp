@@ -196,7 +196,7 @@ TEST_F(Run, MissingStoreAndMainJournalAreReported) {
         bool storeDataFilled;
     };
     const Case cases[] = {
-        {false, true, {"Abbruch  ESC"}, true},
+        {false, true, {"Abbruch  ESC", ""}, true},
         {false,
          false,
          {"Abbruch  ESC", "Lager konnte nicht geöffnet werden, Auswertung nicht komplett!"},
@@ -246,11 +246,43 @@ TEST_F(Run, PassesInOrderWithTheirPhases) {
                                "Hauptjournal wird ausgewertet", "Kassenjournal wird ausgewertet",
                                "Auswertung wird aktualisiert !"}));
     EXPECT_EQ(view.ranges, (std::vector<std::vector<long>>{{1, 10, 2000}, {1, 1, 4}}));
-    // The journal lines, then the store pass's record numbers, then the end.
-    EXPECT_EQ(view.positions, (std::vector<long>{1, 2, 3, 4, 1, 2, 3, 4, 2000}));
+    // The journal lines, then the store pass's record numbers, then the end of its range.
+    EXPECT_EQ(view.positions, (std::vector<long>{1, 2, 3, 4, 1, 2, 3, 4, 4}));
     EXPECT_EQ(view.statuses.back(),
               "Auswertung vom  01.05.2024  bis  31.05.2024           4 Stück    Summe netto"
               "       33.61         4 Sätze");
+}
+
+// A completed run leaves the bar full, at the end of a range that is not empty, however many
+// articles the store pass went through; the hint how to cancel goes when nothing can be cancelled.
+TEST_F(Run, TheBarEndsFullAndTheCancelHintGoes) {
+    struct Case {
+        int articles;
+        bool store;
+        std::vector<long> lastRange;
+    } cases[] = {
+        {2500, true, {1, 1, 2500}}, {3, true, {1, 1, 3}},         {1, true, {1, 10, 2000}},
+        {0, true, {1, 10, 2000}},   {2500, false, {1, 10, 2000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.articles) + (c.store ? " with store" : " without store"));
+        tbl::DBCLOSEALL();
+        view = {};
+        std::vector<JLine> lines;
+        for (int i = 0; i < c.articles; ++i) {
+            const std::string artnr = "4" + std::to_string(100000000000LL + i);
+            lines.push_back(line(artnr.c_str()));
+        }
+        till(lines);
+        if (c.store) store({});
+        EXPECT_TRUE(run().completed());
+        ASSERT_FALSE(view.ranges.empty());
+        EXPECT_EQ(view.ranges.back(), c.lastRange);
+        EXPECT_EQ(view.positions.back(), c.lastRange[2]);
+        EXPECT_EQ(view.hints.back(), c.store ? ""
+                                             : "Lager konnte nicht geöffnet werden, "
+                                               "Auswertung nicht komplett!");
+    }
 }
 
 // Only lines of the period count; the date index is entered by a soft seek.

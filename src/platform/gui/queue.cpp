@@ -325,6 +325,7 @@ Window* SETAPPFOCUS(Window* window) {
     }
     if (w->window()->isVisible()) gui::activate(w->window());
     w->setFocus(Qt::OtherFocusReason);
+    window->focusGiven();
     return previous;
 }
 

@@ -135,6 +135,9 @@ class Window {
     virtual void keyboard(int nKey);
     // Left button released over the control; runs the lbUp callback.
     virtual void lbUp(const Value& mp1, const Value& mp2);
+    // The program gave this window the focus (SETAPPFOCUS); not called for a click or when the
+    // window system gives the focus back to a window that is activated again.
+    virtual void focusGiven() {}
 
     // Callbacks (the original's code blocks).
     std::function<void(int nKey)> keyboardCallback;

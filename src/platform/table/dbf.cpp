@@ -650,6 +650,57 @@ void DbfFile::unlockAll() {
     lockedRecords_.clear();
 }
 
+namespace {
+
+// The open lock of a table file about to be replaced, held as an exclusive open holds it: while
+// it is held nobody can open the file, and getting it shows that nobody has it open (this
+// process's other opens included, since the locks belong to each open). Renaming a new file over
+// one that is open would leave its holder writing into a file without a name.
+class ReplaceClaim {
+  public:
+    explicit ReplaceClaim(const std::filesystem::path& path) {
+        for (;;) {
+            // No file there, or a link (the rename replaces the link, not what it points to).
+            if (!open(path)) return;
+            // A file system without locks keeps nobody out, as at the opening.
+            const bool free = writable_ ? tryLockRange(fd_, kOpenLockByte, 1, true) || !lockHeld()
+                                        : rangeFree(fd_, 0, kFileLockStart + kFileLockLength);
+            if (free) return;
+            ::close(fd_);
+            fd_ = -1;
+            ErrorInfo info;
+            info.subsystem = "DBFNTX";
+            info.genCode = gencode::kLock;
+            info.description = "Datei wird von einem anderen Programm benutzt";
+            info.filename = path.string();
+            info.operation = "DBCREATE";
+            info.canRetry = true;
+            raiseError(info);  // returns only for Retry
+        }
+    }
+    ~ReplaceClaim() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReplaceClaim(const ReplaceClaim&) = delete;
+    ReplaceClaim& operator=(const ReplaceClaim&) = delete;
+
+  private:
+    bool open(const std::filesystem::path& path) {
+        writable_ = true;
+        fd_ = file::openRegular(path.string(), O_RDWR | O_NOFOLLOW);
+        if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            writable_ = false;
+            fd_ = file::openRegular(path.string(), O_RDONLY | O_NOFOLLOW);
+        }
+        return fd_ >= 0;
+    }
+
+    int fd_ = -1;
+    bool writable_ = true;
+};
+
+}  // namespace
+
 void DbfFile::create(const std::filesystem::path& given, const std::vector<FieldSpec>& fields) {
     const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     const auto bad = [&](const std::string& what) {
@@ -716,6 +767,7 @@ void DbfFile::create(const std::filesystem::path& given, const std::vector<Field
     }
     h[headerLength - 1] = kFieldEnd;
     h[headerLength] = static_cast<unsigned char>(kEofMark);
+    const ReplaceClaim claim(path);
     if (memo) {
         if (const int err =
                 file::writeFileAtomic(DbtFile::pathFor(path).string(), DbtFile::emptyImage())) {

@@ -87,7 +87,10 @@ class DbfFile {
     static std::unique_ptr<DbfFile> open(const std::filesystem::path& path, OpenMode mode,
                                          bool* held = nullptr);
     // Writes a new, empty table (and its DBT when a field is M), replacing any file there.
-    // Bad names, types or widths go through raiseError.
+    // Bad names, types or widths go through raiseError. A table file that is open (here or in
+    // another program) is not replaced: raiseError with gencode::kLock, "Datei wird von einem
+    // anderen Programm benutzt" (Retry tries again); its open lock is held until the new file
+    // is in place, so nobody opens the old one meanwhile.
     static void create(const std::filesystem::path& path, const std::vector<FieldSpec>& fields);
 
     const std::filesystem::path& path() const { return path_; }

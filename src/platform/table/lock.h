@@ -31,6 +31,11 @@ inline off_t recordLockByte(std::uint32_t recno) { return kLockOffset + recno; }
 // REQUIRES: fd open for writing when `exclusive`.
 bool tryLockRange(int fd, off_t start, off_t length, bool exclusive);
 
+// True when no other open of the file holds any lock inside [start, start + length): a test that
+// holds nothing, for a descriptor that cannot take a write lock (a file we may not write). A
+// system that cannot test locks counts as free.
+bool rangeFree(int fd, off_t start, off_t length);
+
 // Releases whatever this open holds inside [start, start + length).
 void unlockRange(int fd, off_t start, off_t length);
 

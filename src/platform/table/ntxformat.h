@@ -64,10 +64,9 @@ inline int compareKeys(const void* pa, const void* pb, std::size_t n) {
     const auto* a = static_cast<const std::uint8_t*>(pa);
     const auto* b = static_cast<const std::uint8_t*>(pb);
     for (; n >= 8; n -= 8, a += 8, b += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        const std::uint64_t x = plat::file::decodeOrdered64(a);
+        const std::uint64_t y = plat::file::decodeOrdered64(b);
+        if (x != y) return x < y ? -1 : 1;
     }
     for (; n > 0; --n, ++a, ++b)
         if (*a != *b) return *a < *b ? -1 : 1;

@@ -686,16 +686,40 @@ TEST(DbfFile, MemoFileNameFollowsTheTablesCase) {
     EXPECT_EQ(DbtFile::pathFor(dir / "B.DBF"), dir / "b.Dbt");
 }
 
+// A file we may not write opens for reading, even when asked for exclusive use, and refuses
+// writes. Root may write any file: as root the open runs in a child process that has given root
+// up for the file's owner (CI runs as root).
 TEST(DbfFile, AReadOnlyFileOpensForReading) {
     TempDir dir;
-    DbfFile::create(dir / "RO.DBF", {{"A", 'C', 1, 0}});
-    EXPECT_FALSE(DbfFile::open(dir / "RO.DBF", OpenMode::ReadOnly)->writable());
+    const std::filesystem::path file = dir / "RO.DBF";
+    DbfFile::create(file, {{"A", 'C', 1, 0}});
+    EXPECT_FALSE(DbfFile::open(file, OpenMode::ReadOnly)->writable());
     std::filesystem::permissions(
-        dir / "RO.DBF", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-    auto t = DbfFile::open(dir / "RO.DBF", OpenMode::Exclusive);
-    EXPECT_FALSE(t->writable());
-    EXPECT_EQ(raised([&] { t->append(); }).genCode, gencode::kWrite);
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const auto opensForReadingOnly = [&file] {
+        auto t = DbfFile::open(file, OpenMode::Exclusive);
+        const bool writable = t->writable();
+        const int genCode = raised([&] { t->append(); }).genCode;
+        if (writable || genCode != gencode::kWrite)
+            std::fprintf(stderr, "writable %d, append error %d\n", writable, genCode);
+        return !writable && genCode == gencode::kWrite;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(opensForReadingOnly());
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 || ::geteuid() == 0) {
+                std::fprintf(stderr, "cannot give up root\n");
+                std::_Exit(2);
+            }
+            std::_Exit(opensForReadingOnly() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A FIFO under a table's or index's name is refused at once; a plain open would wait for a

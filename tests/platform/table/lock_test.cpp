@@ -11,6 +11,7 @@
 namespace plat::table {
 namespace {
 
+using testing::raised;
 using testing::TempDir;
 
 // A second process that runs one step per byte it reads from the parent and answers with a byte.
@@ -86,6 +87,79 @@ TEST(Locks, ExclusiveOpenKeepsAnotherProgramOutAndTheOtherWayRound) {
     EXPECT_EQ(other.ask('x'), 'y');
     EXPECT_FALSE(ws.use(dir / "X.DBF", "X", OpenMode::Shared));
     EXPECT_TRUE(ws.netErr());
+}
+
+// A create does not rename a new file over a table that is open, here or in another program: the
+// holder's writes would go into a file without a name. Retry tries again; once nobody holds the
+// file it is replaced.
+TEST(Locks, ACreateDoesNotReplaceATableInUse) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "BUSY.DBF";
+    const std::vector<FieldSpec> fields = {{"A", 'C', 4, 0}};
+    std::unique_ptr<DbfFile> theirs;
+    Other other([&](char c) -> char {
+        theirs.reset();
+        if (c == 's' || c == 'f') theirs = DbfFile::open(file, OpenMode::Shared);
+        if (c == 'x') theirs = DbfFile::open(file, OpenMode::Exclusive);
+        if (c == 'f' && theirs && !theirs->lockFile()) return 'n';
+        return theirs || c == 'c' ? 'y' : 'n';
+    });
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>()> hold;  // holds the file; returns the release
+    };
+    Workspace ws;
+    const auto ours = [&](OpenMode mode) {
+        return [&ws, &file, mode]() -> std::function<void()> {
+            EXPECT_TRUE(ws.use(file, "BUSY", mode));
+            return [&ws] { ws.closeAll(); };
+        };
+    };
+    const auto another = [&](char how) {
+        return [&other, how]() -> std::function<void()> {
+            EXPECT_EQ(other.ask(how), 'y');
+            return [&other] { other.ask('c'); };
+        };
+    };
+    const std::vector<Case> cases = {
+        {"shared here", ours(OpenMode::Shared)},
+        {"exclusive here", ours(OpenMode::Exclusive)},
+        {"read-only here", ours(OpenMode::ReadOnly)},
+        {"shared in another program", another('s')},
+        {"file-locked in another program", another('f')},
+        {"exclusive in another program", another('x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbfFile::create(file, fields);
+        {
+            auto t = DbfFile::open(file, OpenMode::Exclusive);
+            t->append();
+            t->put(0, Value("kept"));
+        }
+        const std::string before = testing::readFile(file);
+        std::function<void()> release = c.hold();
+        const ErrorInfo e = raised([&] { DbfFile::create(file, fields); });
+        EXPECT_EQ(e.genCode, gencode::kLock);
+        EXPECT_EQ(e.description, "Datei wird von einem anderen Programm benutzt");
+        EXPECT_EQ(e.filename, file.string());
+        EXPECT_EQ(e.operation, "DBCREATE");
+        EXPECT_TRUE(e.canRetry);
+        EXPECT_EQ(testing::readFile(file), before);
+
+        // The holder lets go while the box is up: Retry replaces the file.
+        int asked = 0;
+        {
+            ScopedErrorHandler retry([&](const ErrorInfo&) {
+                ++asked;
+                release();
+                return ErrorAction::Retry;
+            });
+            DbfFile::create(file, fields);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(DbfFile::open(file, OpenMode::ReadOnly)->recordCount(), 0u);
+    }
 }
 
 // The start and length of the lock another open holds over [start, start + length), or {-1, 0}.
