@@ -5,12 +5,15 @@
 # files there, and finds its drives through demo/work/dosdevices (c: -> demo/drive_c).
 set -euo pipefail
 cd "$(dirname "$0")"
+. tools/steps.sh
 
 ./tools/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target vok2zem vok2zem-demo
+step "Configuring" "$BUILD_DIR/logs/configure.log" \
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "Building the program" "$BUILD_DIR/logs/build-program.log" \
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target vok2zem vok2zem-demo
 BIN_DIR=$(cd "$BUILD_DIR" && pwd)
 
 # The demo back office: C:\VOKDATEN (the default data folder) and C:\FILIALE2, the branch registry

@@ -21,9 +21,16 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: vok2zem-demo [--lines N] [--seed S] [--until YYYY-MM] [--months M] "
-                 "[--force] (DEMO_DIR | --tables FOLDER)\n");
+    std::fprintf(
+        stderr,
+        "usage: vok2zem-demo [options] DEMO_DIR\n"
+        "         writes the demo back office into DEMO_DIR/drive_c and its working\n"
+        "         folder DEMO_DIR/work (./run.sh: vok2zem-demo demo)\n"
+        "       vok2zem-demo [options] --tables FOLDER\n"
+        "         writes only the back office's tables and indexes into FOLDER\n"
+        "options: --lines N (journal lines, default 20000), --seed S (default 1),\n"
+        "         --until YYYY-MM (last month, default this one), --months M (default 4),\n"
+        "         --force (write a demo folder again even when it is up to date)\n");
     return 2;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the tests and the program need (about 1.6 GB on
-# a minimal system). Only missing packages are fetched: a prepared machine pays nothing and needs
+# Installs the Debian 12 packages that the build, the tests and the program need (on a minimal
+# system about 300 packages: 0.8 GB installed, and 0.2 GB in apt's download cache until
+# 'apt-get clean'). Only missing packages are fetched: a prepared machine pays nothing and needs
 # no root.
 #
 #   tools/install-deps.sh          what ./run.sh and ./test.sh need

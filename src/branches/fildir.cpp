@@ -9,6 +9,7 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
 #include "settings/settings.h"
@@ -23,6 +24,7 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
     pos.y -= 76;
 
     plat::Window* app = plat::SETAPPWINDOW();
+    plat::ModalLoop loop;
     auto dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), app ? app->owner() : nullptr, pos,
                                               size, plat::PresParam{}, true);
     dlg->taskList = true;
@@ -58,19 +60,15 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
     selector->create();
     plat::SETAPPFOCUS(selector->dirTree);
 
-    while (run) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-        if (nEvent == plat::EVT_FOLDER_MARKED) {
-            cDir = mp1.isText() ? plat::RTRIM(mp1.text()) : std::string();
+    loop.run([&](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_FOLDER_MARKED) {
+            cDir = e.mp1.isText() ? plat::RTRIM(e.mp1.text()) : std::string();
             dlg->setTitle("Daten-Ordner " + plat::oemToUtf8(cDir));
-        } else if (nEvent == plat::EVT_KEYBOARD && mp1.isNumber() &&
-                   static_cast<int>(mp1.number()) == plat::KEY_ESC) {
+        } else if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ESC) {
             run = false;
         }
-    }
+        return run ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
     dlg->destroy();
     dlg.reset();
     DELKEY();

@@ -2,6 +2,7 @@
 
 #include "branches/fildir.h"
 #include "branches/filrules.h"
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/dospath.h"
 #include "common/helpobject.h"
@@ -13,6 +14,7 @@
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -140,8 +142,7 @@ FILEDIT& FILEDIT::CREATE() {
     nLastrec = static_cast<long>(tbl::LASTREC());
     tbl::DBGOTOP();
 
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
+    plat::ModalLoop loop(mainDialog());
     oDlg->create();
     oDlg->setFontCompoundName("9.Arial");
     oDlg->setModalState(plat::MODAL_APPLICATION);
@@ -149,33 +150,33 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();
-    otex = area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
-                                   plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
-    otex->options = plat::TEXT_CENTER;
-    otex->caption = settings::get(settings::Flag::Central)
-                        ? "Zentral-Filial-Funktion ist aktiv "
-                        : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
-    otex->create();
-    modeLine = otex;
+    auto* modeLine =
+        area->add<plat::Static>(plat::Pos{4, 400}, plat::Size{620, 18},
+                                plat::PresParam{plat::COLOR_DARKRED, {}, "10.Arial Fett"});
+    modeLine->options = plat::TEXT_CENTER;
+    modeLine->caption = settings::get(settings::Flag::Central)
+                            ? "Zentral-Filial-Funktion ist aktiv "
+                            : "Achtung!    Zentral-Filial-Funktion nicht aktiviert ";
+    modeLine->create();
 
     oGroup = area->add<plat::Static>(plat::Pos{3, 3}, plat::Size{622, 400});
     oGroup->type = plat::STATIC_GROUPBOX;
     oGroup->create();
 
-    oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
+    plat::PushButton* oButton = addButton(oGroup, 4, 116, "bearbeiten ENTER", "9.Arial");
     oButton->activateCallback = [this] { RECEDIT(); };
-    auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
+    plat::PushButton* auswbtn = addButton(oGroup, 122, 96, "Auswertung F2", "");
     auswbtn->activateCallback = [this] {
         AUSW();
         plat::SETAPPFOCUS(fBrowse);
     };
     suchbtn = addButton(oGroup, 220, 108, "Ordner suchen F4", "9.Arial");
     suchbtn->activateCallback = [this] { FILGET(plat::RTRIM(registryText("FILPFAD"))); };
-    insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
+    plat::PushButton* insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
     insbutton->activateCallback = [this] { INSREC(); };
-    delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
+    plat::PushButton* delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
     delbutton->activateCallback = [this] { DELREC(); };
-    escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
+    plat::PushButton* escButton = addButton(oGroup, 526, 92, "beenden  ESC", "9.Arial");
     escButton->activateCallback = [this] { ret_ = false; };
     for (plat::PushButton* b : {oButton, auswbtn, suchbtn, insbutton, delbutton, escButton})
         b->create();
@@ -189,68 +190,45 @@ FILEDIT& FILEDIT::CREATE() {
     fBrowse->show();
     plat::SETAPPFOCUS(fBrowse);
 
-    dialogLoop();
+    dialogLoop(loop);
 
     discardEdit();
     fBrowse->destroy();
     oDlg->destroy();
     tbl::DBSELECTAREA(kRegistryArea);
     tbl::DBCLOSEAREA();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
-void FILEDIT::dialogLoop() {
-    while (ret_) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        try {
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-            if (nEvent == plat::EVT_CLOSE) {
-                // Not ours (the program is being closed): the caller's loop must see it too.
-                if (target != oDlg.get()) plat::POSTAPPEVENT(plat::EVT_CLOSE, mp1, mp2, target);
-                break;
-            }
-            if (!ret_) break;
-            // Another part of the program may post 27 itself: it counts as Esc.
-            const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                                ? static_cast<int>(mp1.number())
-                                : nEvent;
-            if (key == plat::KEY_ESC) {
-                if (!lEditing) break;
-                RECEDIT();
-            }
-            if (key == plat::KEY_ENTER || nEvent == plat::EVT_LBUTTON_DBLCLICK) RECEDIT();
-            if (key == plat::KEY_F8) DELREC();
-            if (key == plat::KEY_F7) INSREC();
-            if (key == plat::KEY_F4 && fBrowse->colPos() == kFolderColumn)
-                FILGET(plat::RTRIM(registryText("FILPFAD")));
-            if (key == plat::KEY_F2) AUSW();
-            if (lEditing && fBrowse->colPos() != nCol) RECEDIT();
-        } catch (const plat::RuntimeError&) {
-            // Reported by the error box, which let the failed operation go.
+void FILEDIT::dialogLoop(plat::ModalLoop& loop) {
+    loop.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            // Not ours (the program is being closed): the caller's loop must see it too.
+            if (e.target != oDlg.get()) plat::POSTAPPEVENT(plat::EVT_CLOSE, e.mp1, e.mp2, e.target);
+            return plat::LoopNext::End;
         }
-    }
+        if (!ret_) return plat::LoopNext::End;
+        // Another part of the program may post 27 itself: it counts as Esc.
+        if (e.key == plat::KEY_ESC) {
+            if (!lEditing) return plat::LoopNext::End;
+            RECEDIT();
+        }
+        if (e.key == plat::KEY_ENTER || e.nEvent == plat::EVT_LBUTTON_DBLCLICK) RECEDIT();
+        if (e.key == plat::KEY_F8) DELREC();
+        if (e.key == plat::KEY_F7) INSREC();
+        if (e.key == plat::KEY_F4 && fBrowse->colPos() == kFolderColumn)
+            FILGET(plat::RTRIM(registryText("FILPFAD")));
+        if (e.key == plat::KEY_F2) AUSW();
+        if (lEditing && fBrowse->colPos() != nCol) RECEDIT();
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void FILEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     fBrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
     // The browse moves over the selected area, which is the registry's while the dialog runs.
-    fBrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    fBrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    fBrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    fBrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    fBrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    fBrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    fBrowse->firstPosBlock = [] { return 1.0; };
+    browseSelectedArea(*fBrowse);
     fBrowse->stableBlock = [this] { DISPFIELD(); };
     fBrowse->vScroll = true;
     fBrowse->hScroll = false;

@@ -17,6 +17,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/modalloop.h"
 #include "platform/value/value.h"
 
 namespace vok {
@@ -45,19 +46,24 @@ class FILEDIT {
     FILEDIT& DELREC();
     FILEDIT& RECEDIT();
 
+    // Whether a cell edit is open.
+    static bool editing() { return lEditing; }
+
+    // Where the branch evaluation is connected: AUSWERTUNG in the program, a recorder in tests.
+    static void (*evaluate)(const std::string& cPath, bool lCentral, bool lBranch);
+
+  private:
+    void dialogLoop(plat::ModalLoop& loop);
+    void discardEdit();
+
     std::unique_ptr<plat::Dialog> oDlg;
     plat::Static* oGroup = nullptr;
     long nLastrec = 0;
-    plat::Static* otex = nullptr;  // the mode line, then the record line
-    plat::Static* modeLine = nullptr;
+    plat::Static* otex = nullptr;  // the record line
     plat::Browse* fBrowse = nullptr;
     plat::PushButton* suchbtn = nullptr;
-    plat::PushButton* auswbtn = nullptr;
-    plat::PushButton* escButton = nullptr;
-    plat::PushButton* oButton = nullptr;
-    plat::PushButton* insbutton = nullptr;
-    plat::PushButton* delbutton = nullptr;
     XBPGET* objsle = nullptr;
+    bool ret_ = true;
 
     // The cell edit, shared by every opening of the dialog.
     static bool lEditing;
@@ -65,14 +71,6 @@ class FILEDIT {
     static std::string cField;
     static plat::Value locvar;
     static std::uint32_t nEditRec;  // the record the open edit belongs to
-
-    // Where the branch evaluation is connected: AUSWERTUNG in the program, a recorder in tests.
-    static void (*evaluate)(const std::string& cPath, bool lCentral, bool lBranch);
-
-  private:
-    void dialogLoop();
-    void discardEdit();
-    bool ret_ = true;
 };
 
 }  // namespace vok

@@ -8,6 +8,7 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 
@@ -36,6 +37,7 @@ void ADRMEMO(plat::Window* oOwner) {
     plat::Value cText = text("MEMO");
 
     const plat::Pos ownerPos = oOwner->currentPos();
+    plat::ModalLoop loop;
     plat::Dialog dlg(oOwner->parent() ? oOwner->parent() : plat::APPDESKTOP(), oOwner,
                      {ownerPos.x + 110, ownerPos.y + 100}, {428, 278}, {}, true);
     dlg.title = plat::oemToUtf8(memoTitle());
@@ -56,13 +58,10 @@ void ADRMEMO(plat::Window* oOwner) {
     edit->create();
     edit->setData();
 
-    int closeEvent = 0;
-    plat::Value mp1, mp2;
-    plat::Window* target = nullptr;
     auto* button = dlg.drawingArea()->add<plat::PushButton>(plat::Pos{326, 4}, plat::Size{90, 22},
                                                             plat::PresParam{{}, {}, "8.Arial"});
     button->caption = "Beenden ESC";
-    button->activateCallback = [&] { plat::POSTAPPEVENT(plat::EVT_CLOSE, mp1, mp2, target); };
+    button->activateCallback = [&dlg] { plat::POSTAPPEVENT(plat::EVT_CLOSE, {}, {}, &dlg); };
     button->create();
     // The hint belongs to the edit control, whose context menu the right button opens.
     auto* hint = dlg.drawingArea()->add<plat::Static>(plat::Pos{18, 4}, plat::Size{150, 18});
@@ -73,9 +72,8 @@ void ADRMEMO(plat::Window* oOwner) {
     dlg.show();
     plat::SETAPPFOCUS(edit);
 
-    while (closeEvent != plat::EVT_CLOSE) {
-        closeEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(closeEvent, mp1, mp2);
+    loop.run([&](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) return plat::LoopNext::End;
         if (tb::RECNO() != recno) {
             dlg.setTitle(plat::oemToUtf8(memoTitle()));
             cText = text("MEMO");
@@ -83,11 +81,12 @@ void ADRMEMO(plat::Window* oOwner) {
             recno = tb::RECNO();
             plat::SETAPPFOCUS(edit);
         }
-        if (closeEvent == plat::EVT_KEYBOARD && mp1 == plat::Value(plat::KEY_ESC)) {
+        if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ESC) {
             DELKEY();
-            plat::POSTAPPEVENT(plat::EVT_CLOSE, mp1, mp2, target);
+            plat::POSTAPPEVENT(plat::EVT_CLOSE, e.mp1, e.mp2, e.target);
         }
-    }
+        return plat::LoopNext::GoOn;
+    });
 
     const bool changed = edit->changed();
     edit->getData();

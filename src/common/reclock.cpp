@@ -8,6 +8,7 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 
@@ -30,7 +31,7 @@ bool waitForLock(const Variant& v) {
     if (v.lock()) return true;
 
     LockRetry counter;
-    plat::Window* oldFocus = plat::SETAPPFOCUS();
+    plat::ModalLoop loop;
     const plat::Size size{340, 100};
     const plat::Pos sysPos = windowvars::mainPos();
     const plat::Size sysSize = windowvars::mainSize();
@@ -62,26 +63,20 @@ bool waitForLock(const Variant& v) {
     plat::SETAPPFOCUS(&dlg);
 
     bool ok = false;
-    while (!ok) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target, v.pollTimeout);
-        if (nEvent > 0 && target) target->handleEvent(nEvent, mp1, mp2);
-        const int nKey = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                             ? static_cast<int>(mp1.number())
-                             : nEvent;
-        if (nKey == plat::KEY_ESC) break;
-        if (counter.poll()) {
-            status->setCaption(counter.status(v.kind));
-            ok = v.lock();
-            plat::SETAPPFOCUS(&dlg);
-            if (v.pauseAfterTry > 0) plat::SLEEP(v.pauseAfterTry);
-        }
-        if (v.pauseAfterPoll > 0) plat::SLEEP(v.pauseAfterPoll);
-        if (counter.over()) break;
-    }
+    loop.run(
+        [&](const plat::LoopEvent& e) {
+            if (e.key == plat::KEY_ESC) return plat::LoopNext::End;
+            if (counter.poll()) {
+                status->setCaption(counter.status(v.kind));
+                ok = v.lock();
+                plat::SETAPPFOCUS(&dlg);
+                if (v.pauseAfterTry > 0) plat::SLEEP(v.pauseAfterTry);
+            }
+            if (v.pauseAfterPoll > 0) plat::SLEEP(v.pauseAfterPoll);
+            return ok || counter.over() ? plat::LoopNext::End : plat::LoopNext::GoOn;
+        },
+        v.pollTimeout);
     dlg.destroy();
-    plat::SETAPPFOCUS(oldFocus);
     return ok;
 }
 

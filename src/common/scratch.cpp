@@ -1,12 +1,12 @@
 #include "common/scratch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "common/dospath.h"
+#include "platform/file/file.h"
 #include "platform/fs/fs.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -19,7 +19,7 @@ enum class Reserve { Done, Taken, Unwritable };
 Reserve reserve(const std::string& dosPath) {
     const auto host = plat::resolvePath(dosPath);
     if (!host) return Reserve::Unwritable;
-    const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = plat::file::createFile(*host, true);
     if (fd >= 0) {
         ::close(fd);
         return Reserve::Done;

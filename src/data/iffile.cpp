@@ -14,6 +14,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
@@ -58,6 +59,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
         if (exists(cFile, lDir)) return true;
     }
 
+    plat::ModalLoop loop;
     auto dlg = fixedDialog(" Dateifehler  ...", {378, 170}, -20, "9.Arial");
     plat::Window* area = dlg->drawingArea();
 
@@ -90,21 +92,14 @@ bool IFFILE(std::string_view cFile, bool lDir) {
     plat::SETAPPFOCUS(dlg.get());
 
     bool result = true;
-    while (result) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
+    loop.run([&](const plat::LoopEvent& e) {
         // The dialog has no close box; a close request that arrives anyway is not an answer.
-        if (nEvent == plat::EVT_CLOSE) continue;
-        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                            ? static_cast<int>(mp1.number())
-                            : nEvent;
-        if (key == plat::KEY_ALT_P) {
+        if (e.nEvent == plat::EVT_CLOSE) return plat::LoopNext::GoOn;
+        if (e.key == plat::KEY_ALT_P) {
             PFADEDIT(osle, okbtn);
-        } else if (key == plat::KEY_ESC) {
-            if (target != osle) plat::endProgram(0);
-        } else if (nEvent == plat::EVT_KEYBOARD && key == plat::KEY_ENTER) {
+        } else if (e.key == plat::KEY_ESC) {
+            if (e.target != osle) plat::endProgram(0);
+        } else if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ENTER) {
             const std::string folder = plat::TRIM(osle->editBuffer());
             if (plat::folderExists(folder)) {
                 osle->GETDATA();
@@ -119,7 +114,8 @@ bool IFFILE(std::string_view cFile, bool lDir) {
                 DELKEY();
             }
         }
-    }
+        return result ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
     dlg->destroy();
     dlg.reset();
     if (!result) DBFILES(false, settings::trimmed(settings::Text::DataFolder));

@@ -1,5 +1,6 @@
 #include "evaluation/dictedit.h"
 
+#include "common/areabrowse.h"
 #include "common/delkey.h"
 #include "common/helpobject.h"
 #include "common/windowvars.h"
@@ -13,6 +14,7 @@
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -65,16 +67,12 @@ plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, cons
 
 void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
     plat::CallScope call("AUSWERTUNG");
-    plat::Window* focus = plat::SETAPPFOCUS();
-    {
-        plat::PrivateScope privates;
-        evalvars::declare(privates, cPath, lCentral, lBranch);
-        DICTEDIT().CREATE();
-    }
-    plat::SETAPPFOCUS(focus);
+    plat::PrivateScope privates;
+    evalvars::declare(privates, cPath, lCentral, lBranch);
+    DICTEDIT().CREATE();
 }
 
-DICTEDIT::DICTEDIT() {
+DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
     const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
@@ -94,15 +92,19 @@ DICTEDIT::~DICTEDIT() = default;
 
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
-    plat::Dialog* main = mainDialog();
-    if (main) main->disable();
     try {
         DBFILES(false, dataFolder(), evalvars::central());
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the window shows what is open.
     }
     tbl::DBSELECTAREA(kArtArea);
-    nLastrec = artOpen() ? static_cast<long>(tbl::LASTREC()) : 0;
+    // No evaluation table (another VOK->ZEM holds it, or opening it failed): the user has been
+    // told, and a window over nothing would claim that there is no evaluation.
+    if (!artOpen()) {
+        oDlg->destroy();
+        return *this;
+    }
+    nLastrec = static_cast<long>(tbl::LASTREC());
 
     plat::Window* area = oDlg->drawingArea();
     otex = area->add<plat::Static>(plat::Pos{10, 390}, plat::Size{600, 16},
@@ -111,28 +113,32 @@ DICTEDIT& DICTEDIT::CREATE() {
     oGroup = area->add<plat::Static>(plat::Pos{1, 1}, plat::Size{622, 394});
     oGroup->type = plat::STATIC_GROUPBOX;
 
-    oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
+    plat::PushButton* oButton = addButton(oGroup, {4, 4}, 120, "Auswertung neu F2");
     oButton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F2); };
-    insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
+    plat::PushButton* insbutton = addButton(oGroup, {126, 4}, 130, "Auswertung Druck F3");
     insbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F3); };
-    sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
+    plat::PushButton* sendbtn = addButton(oGroup, {258, 4}, 140, "Auswertung in Datei F5");
     sendbtn->activateCallback = [this] { AHANDLEKEY(plat::KEY_F5); };
-    delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
+    plat::PushButton* delbutton = addButton(oGroup, {400, 4}, 100, "Satz löschen F8");
     delbutton->activateCallback = [this] { AHANDLEKEY(plat::KEY_F8); };
-    escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
-    escButton->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton); };
+    plat::PushButton* escButton = addButton(oGroup, {518, 4}, 100, "beenden  ESC");
+    escButton->activateCallback = [escButton] {
+        plat::POSTAPPEVENT(plat::KEY_ESC, {}, {}, escButton);
+    };
 
     otex->create();
     oGroup->create();
     for (plat::PushButton* b : {delbutton, insbutton, sendbtn, escButton, oButton}) b->create();
 
-    if (artOpen()) {
-        tbl::DBGOTOP();
-        const plat::Value knumm = tbl::FIELDGET("KNUMM");
-        if (knumm.isNumber() && knumm.number() > 0) {
-            otex->setCaption(lastRunHeading(tbl::FIELDGET("DATA").date(),
-                                            tbl::FIELDGET("DATB").date(), nLastrec));
-        }
+    tbl::DBGOTOP();
+    const plat::Value knumm = tbl::FIELDGET("KNUMM");
+    if (nLastrec > 0 && evaluationIncomplete()) {
+        // A run was killed part-way: its table must not pass for the last evaluation.
+        otex->setCaption(incompleteRunHeading(tbl::FIELDGET("DATA").date(),
+                                              tbl::FIELDGET("DATB").date(), nLastrec));
+    } else if (knumm.isNumber() && knumm.number() > 0) {
+        otex->setCaption(
+            lastRunHeading(tbl::FIELDGET("DATA").date(), tbl::FIELDGET("DATB").date(), nLastrec));
     }
 
     PBROWSE(oGroup, {4, 34}, {614, 350});
@@ -144,40 +150,28 @@ DICTEDIT& DICTEDIT::CREATE() {
 
     rbrowse->destroy();
     oDlg->destroy();
-    if (main) main->enable();
     DELKEY();
     return *this;
 }
 
 void DICTEDIT::windowLoop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
-            DELKEY();
-            break;
+    loop_.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-    }
-    if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
+        if (e.key == plat::KEY_ESC) {
+            DELKEY();
+            return plat::LoopNext::End;
+        }
+        return plat::LoopNext::GoOn;
+    });
 }
 
 void DICTEDIT::PBROWSE(plat::Window* oParent, plat::Pos aPos, plat::Size aSize) {
     rbrowse = oParent->add<plat::Browse>(aPos, aSize, plat::PresParam{{}, {}, "9.Arial"});
-    // The browse moves over the selected area (ART); an area without a table shows nothing.
-    rbrowse->skipBlock = [](std::int64_t n) -> std::int64_t {
-        return tbl::USED() ? tbl::DBSKIPPER(n) : 0;
-    };
-    rbrowse->goTopBlock = [] {
-        if (tbl::USED()) tbl::DBGOTOP();
-    };
-    rbrowse->goBottomBlock = [] {
-        if (tbl::USED()) tbl::DBGOBOTTOM();
-    };
-    rbrowse->phyPosBlock = [] { return tbl::USED() ? double(tbl::RECNO()) : 0.0; };
-    rbrowse->posBlock = [] { return tbl::USED() ? double(tbl::ORDKEYNO()) : 0.0; };
-    rbrowse->lastPosBlock = [] { return tbl::USED() ? double(tbl::LASTREC()) : 0.0; };
-    rbrowse->firstPosBlock = [] { return 1.0; };
+    // The browse moves over the selected area (ART).
+    browseSelectedArea(*rbrowse);
     rbrowse->keyboardCallback = [this](int nKey) { AHANDLEKEY(nKey, rbrowse); };
     rbrowse->vScroll = true;
     rbrowse->hScroll = false;

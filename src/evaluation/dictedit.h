@@ -18,6 +18,7 @@
 
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/modalloop.h"
 
 namespace vok {
 
@@ -42,18 +43,6 @@ class DICTEDIT {
     void NEWOUT();
     void QZCLOSE();
 
-    // The controls (instance variables).
-    std::unique_ptr<plat::Dialog> oDlg;
-    plat::Static* oGroup = nullptr;
-    long nLastrec = 0;
-    plat::Browse* rbrowse = nullptr;
-    plat::Static* otex = nullptr;
-    plat::PushButton* escButton = nullptr;
-    plat::PushButton* oButton = nullptr;
-    plat::PushButton* insbutton = nullptr;
-    plat::PushButton* sendbtn = nullptr;
-    plat::PushButton* delbutton = nullptr;
-
     // Shared by every DICTEDIT (the module's static): the focus owner after the window or the
     // new-evaluation dialog was built.
     static plat::Window* oFocus;
@@ -65,6 +54,15 @@ class DICTEDIT {
 
   private:
     void windowLoop();
+
+    // Made first: disables the main window and gives it back, and the focus, after the window.
+    plat::ModalLoop loop_;
+    // The controls.
+    std::unique_ptr<plat::Dialog> oDlg;
+    plat::Static* oGroup = nullptr;
+    long nLastrec = 0;
+    plat::Browse* rbrowse = nullptr;
+    plat::Static* otex = nullptr;  // the status line
 };
 
 }  // namespace vok

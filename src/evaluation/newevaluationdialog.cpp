@@ -14,6 +14,7 @@
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -155,6 +156,7 @@ long NewEvaluationDialog::runEvaluation(plat::Date dFrom, plat::Date dTo,
     DialogRunView view(*this);
     const RunResult result = ZEMJOB(request, view);
     view.finish();
+    outcome_ = result.outcome;
     retry_ = result.completed();
     nStueck_ = result.nStueck;
     nNetto_ = result.nNetto;
@@ -174,6 +176,7 @@ void NewEvaluationDialog::exec() {
     plat::PrivateScope privates;
     declareProgressVars(privates);
 
+    plat::ModalLoop modal;
     build();
     declareProgressVars(privates, OPrgtx_, oProgress_);
     plat::SETAPPFOCUS(oAdlg_.get());
@@ -188,7 +191,7 @@ void NewEvaluationDialog::exec() {
     if (opened) {
         plat::SETAPPFOCUS(oAdlg_.get());
         ARTEDIT(plat::KEY_GOTO, 1);
-        loop();
+        loop(modal);
     }
     oProgress_ = nullptr;
     OPrgtx_ = nullptr;
@@ -274,17 +277,16 @@ void NewEvaluationDialog::build() {
     oProgress_->create();
 }
 
-void NewEvaluationDialog::loop() {
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE && dialogOpen_) {
-        const plat::LoopStep step = plat::dispatchNextEvent();
-        nEvent = step.nEvent;
-        if (step.key == plat::KEY_ESC) {
+void NewEvaluationDialog::loop(plat::ModalLoop& modal) {
+    modal.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE || !dialogOpen_) return plat::LoopNext::End;
+        if (e.key == plat::KEY_ESC) {
             dialogOpen_ = false;
-            break;
+            return plat::LoopNext::End;
         }
-        if (step.key == plat::KEY_F2) startRun();
-    }
+        if (e.key == plat::KEY_F2) startRun();
+        return dialogOpen_ ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 }
 
 void NewEvaluationDialog::startRun() {
@@ -305,8 +307,11 @@ void NewEvaluationDialog::startRun() {
     DELKEY();
     quit_->enable();
     start_->enable();
-    msgstat_->setCaption(retry_ ? kRunCompleted : kRunCancelled);
-    OPrgtx_->setCaption(counterLine(count));
+    // Only a completed run is reported as done and exported; a failed one leaves the last export
+    // file as it was.
+    const bool failed = outcome_ == RunOutcome::Failed;
+    msgstat_->setCaption(retry_ ? kRunCompleted : failed ? kRunFailed : kRunCancelled);
+    OPrgtx_->setCaption(failed ? kRunFailedNoExport : counterLine(count));
     if (retry_) {
         window_.window->disable();
         DICTEDIT::exportEvaluation(evalvars::branch(), true);
@@ -317,7 +322,7 @@ void NewEvaluationDialog::startRun() {
         window_.status->setCaption(
             dialogResultText(dat1_.date(), dat2_.date(), nStueck_, nNetto_, records));
     } else {
-        window_.status->setCaption(kStatusCancelled);
+        window_.status->setCaption(failed ? kStatusFailed : kStatusCancelled);
     }
     ARTEDIT(plat::KEY_GOTO, 1);
 }

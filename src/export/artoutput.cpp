@@ -13,6 +13,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -78,6 +79,7 @@ class ExportDialog {
     std::string arttx_;
     long records_;
     bool incomplete_;
+    plat::ModalLoop loop_;  // before the window: gives the focus back after it is gone
     plat::Dialog dlg_;
     XBPGET* name_ = nullptr;
     XBPGET* folder_ = nullptr;
@@ -166,22 +168,15 @@ void ExportDialog::run(bool lAuto) {
     plat::SETAPPFOCUS(&dlg_);
     // The automatic export acts on the first event: make sure one comes.
     if (lAuto) plat::POSTAPPEVENT(plat::EVT_USER, {}, {}, &dlg_);
-    int nEvent = plat::EVT_NONE;
-    while (nEvent != plat::EVT_CLOSE) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                            ? static_cast<int>(mp1.number())
-                            : nEvent;
-        if (key == plat::KEY_F3 && records_ > 0) {
+    loop_.run([&](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) return plat::LoopNext::End;
+        if (e.key == plat::KEY_F3 && records_ > 0) {
             INET();
             plat::SETAPPFOCUS(&dlg_);
         }
-        if ((key == plat::KEY_F2 || lAuto) && records_ > 0) writeFile(lAuto);
-        if (key == plat::KEY_ESC || lAuto) break;
-    }
+        if ((e.key == plat::KEY_F2 || lAuto) && records_ > 0) writeFile(lAuto);
+        return e.key == plat::KEY_ESC || lAuto ? plat::LoopNext::End : plat::LoopNext::GoOn;
+    });
 }
 
 bool ExportDialog::targetReady(const ExportTarget& target) {
@@ -275,13 +270,11 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     ctx.companyNo = settings::get(settings::Text::CompanyNumber);
     ctx.currency = settings::get(settings::Text::CurrencySymbol);
     ctx.today = plat::today();
-    plat::Window* focus = plat::SETAPPFOCUS();
     {
         ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, incomplete, privates);
         dialog.run(lAuto);
     }
     DELKEY();
-    plat::SETAPPFOCUS(focus);
 }
 
 }  // namespace vok

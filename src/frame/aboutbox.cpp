@@ -5,6 +5,7 @@
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/memvar/memvar.h"
 
 namespace vok {
@@ -32,6 +33,7 @@ void ABOUTBOX(const std::string&) {
     const plat::Size size{250, 230};
     const plat::Pos pos = CENTERPOS(size, plat::APPDESKTOP()->currentSize());
 
+    plat::ModalLoop loop;
     plat::Dialog dlg(plat::APPDESKTOP(), plat::SETAPPWINDOW(), pos, size, {}, false);
     dlg.taskList = false;
     dlg.minButton = false;
@@ -67,18 +69,13 @@ void ABOUTBOX(const std::string&) {
 
     dlg.show();
     dlg.setModalState(plat::MODAL_APPLICATION);
-    plat::Window* oldFocus = plat::SETAPPFOCUS(ok);
+    plat::SETAPPFOCUS(ok);
     DELKEY();
-    while (!exit) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-    }
+    loop.run(
+        [&](const plat::LoopEvent&) { return exit ? plat::LoopNext::End : plat::LoopNext::GoOn; });
     dlg.setModalState(plat::MODAL_NONE);
     dlg.destroy();
     DELKEY();
-    plat::SETAPPFOCUS(oldFocus);
 }
 
 void CHANGEPOS(plat::Window* oXbp, plat::Pos aDelta) {

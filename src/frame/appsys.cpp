@@ -1,5 +1,10 @@
 #include "frame/appsys.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "common/delkey.h"
 #include "common/windowvars.h"
 #include "data/dbfiles.h"
@@ -7,10 +12,10 @@
 #include "frame/mainwindow.h"
 #include "frame/menu.h"
 #include "platform/error/callchain.h"
-#include "platform/error/errorobject.h"
 #include "platform/gui/application.h"
 #include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
@@ -32,7 +37,22 @@ void closeAllTables() {
     plat::table::DBSELECTAREA(1);
 }
 
+// The working folder as the user finds it, for the message that it cannot be written.
+std::string workingFolder() {
+    char buf[4096];
+    const char* cwd = ::getcwd(buf, sizeof buf);
+    return cwd ? std::string(cwd) : std::string();
+}
+
 }  // namespace
+
+std::string folderNotWritableText(std::string_view folder) {
+    std::string text = "Im Arbeitsordner";
+    if (!folder.empty()) text += "  [ " + std::string(folder) + " ]";
+    return text +
+           "\nkann VOK->ZEM keine Dateien anlegen: er ist schreibgeschützt oder nicht mehr "
+           "vorhanden.\n\nVOK->ZEM wird beendet.";
+}
 
 [[noreturn]] void startProgram() {
     plat::CallScope scope("MAIN");
@@ -56,10 +76,18 @@ void APPSYS() {
     // formats anyway; the other options have no counterpart here.
 
     // Single-instance guard.
-    if (!gMarker.acquire()) {
-        plat::CONFIRMBOX(nullptr, kAlreadyRunning, "VOK Info:", plat::MB_OK,
-                         plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
-        plat::endProgram(0);
+    switch (gMarker.acquire()) {
+        case InstanceMarker::Result::Held:
+            break;
+        case InstanceMarker::Result::Taken:
+            plat::CONFIRMBOX(nullptr, kAlreadyRunning, "VOK Info:", plat::MB_OK,
+                             plat::MB_ICONINFORMATION | plat::MB_SETFOREGROUND);
+            plat::endProgram(0);
+        case InstanceMarker::Result::NotWritable:
+            plat::CONFIRMBOX(nullptr, folderNotWritableText(workingFolder()),
+                             "VOK Info:", plat::MB_OK,
+                             plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+            plat::endProgram(0);
     }
     // Every regular end removes the marker, also one that does not pass through APPQUIT (the
     // file-error dialog ends the program through the platform).
@@ -86,7 +114,7 @@ void APPSYS() {
 
 [[noreturn]] void MAIN() {
     plat::CallScope scope("MAIN");
-    if (auto* msg2 = plat::memvarObject<plat::Static>("oMsg2")) {
+    if (auto* msg2 = windowvars::panel(windowvars::Panel::Message2)) {
         msg2->setCaption(
             std::string("    Programm zur Warengruppen-Auswertung         Daten-Output Email:  ") +
             std::string(kIntakeAddress));
@@ -97,25 +125,16 @@ void APPSYS() {
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the program goes on without the evaluation table.
     }
-    for (;;) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        const int nEvent = plat::APPEVENT(mp1, mp2, target);
-        try {
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-            if (nEvent == plat::EVT_KEYBOARD) {
-                DISPATCH1(mp1.isNumber() ? static_cast<int>(mp1.number()) : 0);
-                DELKEY();
-            }
-        } catch (const plat::RuntimeError&) {
-            // Reported by the error box, which let the failed operation go.
-        } catch (const std::exception& e) {
-            try {
-                plat::raiseError(plat::exceptionInfo(e, "MAIN"));
-            } catch (const plat::RuntimeError&) {
-            }
+    plat::ModalLoop loop;
+    loop.run([](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_KEYBOARD) {
+            DISPATCH1(e.mp1.isNumber() ? e.key : 0);
+            DELKEY();
         }
-    }
+        return plat::LoopNext::GoOn;
+    });
+    // The rule never ends the loop: the program ends through APPQUIT.
+    std::abort();
 }
 
 void DISPATCH1(int nKey) {

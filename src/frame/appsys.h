@@ -6,6 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/gui/controls.h"
 
@@ -15,6 +17,8 @@ inline constexpr const char* kProgramVersion = "6.02  ";
 inline constexpr const char* kMainTitle = "VOK->ZEM";
 inline constexpr const char* kQuitQuestion = "     VOK->ZEM   wirklich beenden ?        ";
 inline constexpr const char* kAlreadyRunning = "VOK->ZEM ist bereits aktiv !";
+// The working folder (its path, "" when unknown) does not let the marker be created.
+std::string folderNotWritableText(std::string_view folder);
 
 // The whole program: error box, DBESYS, APPSYS, MAIN. Does not return.
 // REQUIRES: plat::initGui() has run and the working folder is the program's folder.

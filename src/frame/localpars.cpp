@@ -11,6 +11,7 @@
 #include "frame/fontsel.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
@@ -94,20 +95,17 @@ int currentSettingsField() { return nAkt; }
 
 void LOCLPARS() {
     plat::CallScope call("LOCLPARS");
-    plat::Window* focus = plat::SETAPPFOCUS();
     {
         LOCALPARS dlg;
         dlg.CREATE();
     }
     DELKEY();
-    plat::SETAPPFOCUS(focus);
 }
 
 LOCALPARS::LOCALPARS() {
     const plat::Size size{600, 350};
     plat::Pos pos = CENTERPOS(size, plat::APPDESKTOP()->currentSize(), kCenterHigher);
     pos.y -= 60;
-    oldpfad = s::get(s::Text::DataFolder);
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), plat::SETAPPWINDOW(), pos, size,
                                           plat::PresParam{}, true);
     oDlg->taskList = true;
@@ -127,6 +125,7 @@ LOCALPARS* LOCALPARS::CREATE() {
     plat::CallScope call("LOCALPARS:CREATE");
     const std::string oldFolder = s::get(s::Text::DataFolder);
     ret_ = true;
+    plat::ModalLoop loop;
     // The dialog shows the settings file, not what memory may hold unsaved.
     MEMVARS();
 
@@ -141,12 +140,12 @@ LOCALPARS* LOCALPARS::CREATE() {
     oGroup->type = plat::STATIC_GROUPBOX;
     oGroup->create();
 
-    otex = oGroup->add<plat::Static>(
+    auto* heading = oGroup->add<plat::Static>(
         plat::Pos{6, 290}, plat::Size{574, 20},
         plat::PresParam{plat::COLOR_WHITE, plat::COLOR_DARKGREEN, "10.Helv"});
-    otex->options = plat::TEXT_CENTER | plat::TEXT_VCENTER;
-    otex->caption = "Einstellungen für VOK->ZEM";
-    otex->create();
+    heading->options = plat::TEXT_CENTER | plat::TEXT_VCENTER;
+    heading->caption = "Einstellungen für VOK->ZEM";
+    heading->create();
 
     auto button = [this](int x, const char* text, std::function<void()> action) {
         auto* b = oGroup->add<plat::PushButton>(plat::Pos{x, 3}, plat::Size{140, 22},
@@ -156,15 +155,15 @@ LOCALPARS* LOCALPARS::CREATE() {
         return b;
     };
     suchbtn = button(300, "Ordner suchen F4", [this] { FILGET(); });
-    escButton = button(443, "beenden   ESC", [this] { ret_ = false; });
-    fntbtn = button(146, "Font suchen  F3", [this] { FONTGET(); });
+    plat::PushButton* escButton = button(443, "beenden   ESC", [this] { ret_ = false; });
+    plat::PushButton* fntbtn = button(146, "Font suchen  F3", [this] { FONTGET(); });
     oButton = button(3, "speichern   F2", [this] {
         plat::SETAPPFOCUS(oDlg.get());
         plat::POSTAPPEVENT(plat::KEY_F2, {}, {}, oDlg.get());
     });
     for (plat::PushButton* b : {suchbtn, escButton, fntbtn, oButton}) b->create();
 
-    otex = caption(oGroup, {9, 260}, {80, 18}, "Drucker-Font:");
+    caption(oGroup, {9, 260}, {80, 18}, "Drucker-Font:");
     ofsle = oGroup->add<XBPGET>(plat::Pos{140, 260}, plat::Size{320, 20});
     ofsle->Picture = "@!";
     ofsle->bufferLength = 30;
@@ -175,7 +174,7 @@ LOCALPARS* LOCALPARS::CREATE() {
     for (int i = 0; i < 9; ++i) {
         const EntrySpec& f = kEntries[i];
         const int n = i + 1;
-        otex = caption(oGroup, f.captionAt, f.captionSize, f.caption);
+        caption(oGroup, f.captionAt, f.captionSize, f.caption);
         auto* e = oGroup->add<XBPGET>(f.at, f.size);
         if (f.upper) e->Picture = "@!";
         e->dataLink = s::link(f.setting);
@@ -210,34 +209,30 @@ LOCALPARS* LOCALPARS::CREATE() {
     plat::SETAPPFOCUS(oDlg.get());
     LEDIT(plat::KEY_GOTO, kFolderField);
 
-    int nEvent = 0;
-    while (nEvent != plat::EVT_CLOSE && ret_) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-        if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_CLOSE);
-        const int key = nEvent == plat::EVT_KEYBOARD && mp1.isNumber()
-                            ? static_cast<int>(mp1.number())
-                            : nEvent;
-        if (key == plat::KEY_ESC) {
-            ret_ = false;
-            break;
+    loop.run([this](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_CLOSE) {
+            plat::POSTAPPEVENT(plat::EVT_CLOSE);
+            return plat::LoopNext::End;
         }
-        if (key == plat::KEY_F2) {
+        if (e.key == plat::KEY_ESC) {
+            ret_ = false;
+            return plat::LoopNext::End;
+        }
+        if (e.key == plat::KEY_F2) {
             oButton->disable();
             ofsle->GETDATA();
             LOCSAVE();
             plat::SLEEP(10);
             oButton->enable();
-            break;
+            return plat::LoopNext::End;
         }
-        if (key == plat::KEY_F3) {
+        if (e.key == plat::KEY_F3) {
             FONTGET();
-        } else if (key == plat::KEY_F4) {
+        } else if (e.key == plat::KEY_F4) {
             FILGET();
         }
-    }
+        return ret_ ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 
     // Every way out writes the settings as they stand in memory.
     saveSettings();

@@ -44,21 +44,22 @@ class LOCALPARS {
     void FONTGET();
     // Appends oEdit to aList unless it is there already.
     static void ADDEDIT(std::vector<plat::Window*>& aList, plat::Window* oEdit);
-    // Routes no key; kept for the class's interface.
-    void AHANDLEKEY(int) {}
 
+    // The dialog window (created by CREATE()).
+    plat::Dialog* window() const { return oDlg.get(); }
+    // The 13 navigable fields in their order (nine entry fields, then four check boxes); filled
+    // while CREATE() builds the dialog.
+    const std::vector<plat::Window*>& fields() const { return aEdits; }
+    // The printer-font field.
+    XBPGET* printerFontField() const { return ofsle; }
+
+  private:
     std::unique_ptr<plat::Dialog> oDlg;
     plat::Static* oGroup = nullptr;
-    plat::Static* otex = nullptr;
     std::vector<plat::Window*> aEdits;
     XBPGET* ofsle = nullptr;
     plat::PushButton* suchbtn = nullptr;
-    plat::PushButton* escButton = nullptr;
     plat::PushButton* oButton = nullptr;
-    plat::PushButton* fntbtn = nullptr;
-    std::string oldpfad;
-
-  private:
     bool ret_ = true;
 };
 

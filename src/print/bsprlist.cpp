@@ -7,6 +7,7 @@
 #include "data/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -54,6 +55,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
         }
     }
     const std::uint32_t records = tbl::USED() ? tbl::LASTREC() : 0;
+    plat::ModalLoop loop;
 
     oPrinter.create();
 
@@ -115,24 +117,20 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     dlg.show();
 
     plat::SETAPPFOCUS(oPrList);
-    int nEvent = 0;
-    while (nEvent != plat::EVT_QUIT && ret) {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        nEvent = plat::APPEVENT(mp1, mp2, target);
-        if (nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_QUIT);
-        const int key =
-            nEvent == plat::EVT_KEYBOARD && mp1.isNumber() ? static_cast<int>(mp1.number()) : 0;
-        if (key == plat::KEY_ESC) {
+    loop.run([&ret](const plat::LoopEvent& e) {
+        if (e.nEvent == plat::EVT_QUIT) return plat::LoopNext::End;
+        // The print button and the close box both ask for the print.
+        if (e.nEvent == plat::EVT_CLOSE) plat::POSTAPPEVENT(plat::EVT_QUIT);
+        if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ESC) {
             ret = false;
-            break;
+            return plat::LoopNext::End;
         }
-        if (key == plat::KEY_ENTER) {
+        if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ENTER) {
             ret = true;
-            break;
+            return plat::LoopNext::End;
         }
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-    }
+        return ret ? plat::LoopNext::GoOn : plat::LoopNext::End;
+    });
 
     std::unique_ptr<PrinterPS> result;
     if (ret) result = PRINTERPS(oPrinter.devName());

@@ -212,7 +212,7 @@ TEST_F(BranchRegistry, EditCommitsOnEnterEscAndColumnChange) {
     });
     EXPECT_EQ(line, "Satz    1    Feld:  Zem-Filialnummer:");
     EXPECT_TRUE(openAfterEsc);
-    EXPECT_FALSE(vok::FILEDIT::lEditing);
+    EXPECT_FALSE(vok::FILEDIT::editing());
     EXPECT_EQ(records(), (std::vector<std::string>{"0 1|Nord|Z1||", "0 2|Sued|AB||"}));
 }
 

@@ -2,7 +2,8 @@
 # End to end: the real program under Xvfb in a scratch working folder with a generated back office,
 # driven by X key events as a user types them: the evaluation menu, the evaluation window, F2, the
 # period, F2, the run, Esc, Esc, "Beenden ". Afterwards ZEMART must hold what a Perl XBase script
-# computes from the journals itself.
+# computes from the journals itself. After the run, in the same dialog, the ways a run must not
+# start or not be taken for done are tried (each in a function of its own below).
 #
 # usage: evaluation_e2e.sh VOK2ZEM VOK2ZEM_DEMO ZEMART_EXPECT_PL
 set -euo pipefail
@@ -114,6 +115,31 @@ for _ in $(seq 600); do
 done
 [ -e "$export_file" ] || [ "$(zemart_stamp)" != "$before_run" ] || fail "the run did not end"
 sleep 0.5
+
+# An impossible date: F2 starts no run. The German message box appears (its title names the
+# problem; its text names the field), Enter closes it, and the export file of the run before and
+# ZEMART stay byte for byte as they were.
+case_impossible_date() {
+  [ -e "$export_file" ] || fail "the run before wrote no export file"
+  cp "$export_file" "$scratch/export.before"
+  cp "$data/ZEMART.DBF" "$scratch/zemart.before"
+  # After a run the cursor stands at the start of "Auswahl: vom": the day is typed over.
+  xdotool type --delay 60 "34"
+  sleep 0.3
+  keys F2
+  local box
+  box=$(wait_window "^Ungültiger Zeitraum$") || fail "no message on an impossible date"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys Return
+  wait_gone "^Ungültiger Zeitraum$" || fail "the message box did not close"
+  # A run started by mistake would have emptied ZEMART by now.
+  sleep 1
+  cmp -s "$export_file" "$scratch/export.before" || fail "the export file changed"
+  cmp -s "$data/ZEMART.DBF" "$scratch/zemart.before" || fail "ZEMART changed"
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
+  echo "an impossible date started no run; the export file and ZEMART are unchanged"
+}
+case_impossible_date
 
 keys Escape
 wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"

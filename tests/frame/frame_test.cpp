@@ -307,6 +307,108 @@ TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// What stands where the marker belongs decides: a link, a folder or a FIFO is a marker this
+// program cannot take, refused as another instance's (and what a link points to is not touched);
+// a folder that does not let the marker be created is the folder's fault, said as such.
+TEST_F(FrameTest, TheMarkerIsNeverALinkAndAnUnwritableFolderIsSaidSo) {
+    cwd.write("victim", "precious");
+    ::chmod(cwd.path("victim").c_str(), 0444);
+    cwd.write("plain", "");
+    using R = vok::InstanceMarker::Result;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& marker)> put;
+        std::string marker;
+        R result;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file",
+         [&](const std::string& m) { std::filesystem::create_symlink(cwd.path("victim"), m); },
+         cwd.path("a/" + std::string(vok::kMarkerFile)), R::Taken},
+        {"link to nowhere",
+         [&](const std::string& m) { std::filesystem::create_symlink(cwd.path("nowhere"), m); },
+         cwd.path("b/" + std::string(vok::kMarkerFile)), R::Taken},
+        {"folder", [](const std::string& m) { std::filesystem::create_directory(m); },
+         cwd.path("c/" + std::string(vok::kMarkerFile)), R::Taken},
+        {"fifo", [](const std::string& m) { ::mkfifo(m.c_str(), 0600); },
+         cwd.path("d/" + std::string(vok::kMarkerFile)), R::Taken},
+        {"folder that is a file",
+         {},
+         cwd.path("plain/" + std::string(vok::kMarkerFile)),
+         R::NotWritable},
+        {"folder that is gone",
+         {},
+         cwd.path("gone/" + std::string(vok::kMarkerFile)),
+         R::NotWritable},
+        {"nothing there", {}, cwd.path("e/" + std::string(vok::kMarkerFile)), R::Held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.put) {
+            std::filesystem::create_directories(std::filesystem::path(c.marker).parent_path());
+            c.put(c.marker);
+        } else if (c.result == R::Held) {
+            std::filesystem::create_directories(std::filesystem::path(c.marker).parent_path());
+        }
+        vok::InstanceMarker m;
+        EXPECT_EQ(m.acquire(c.marker), c.result);
+        EXPECT_EQ(m.held(), c.result == R::Held);
+        EXPECT_EQ(cwd.read("victim"), "precious");
+        EXPECT_EQ(
+            std::filesystem::status(cwd.path("victim")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0444));
+        EXPECT_FALSE(std::filesystem::exists(cwd.path("nowhere")));
+    }
+}
+
+// The start in a working folder with a link where the marker belongs: refused as another
+// instance's marker. In a working folder where nothing can be created (here: one that is gone,
+// which holds for root too): said so, and the program ends without a window.
+TEST_F(FrameTest, AStartThatCannotHaveItsMarkerEndsWithItsReason) {
+    cwd.write("victim", "precious");
+    std::filesystem::create_symlink(cwd.path("victim"), cwd.path(vok::kMarkerFile));
+    cwd.mkdirs("gone");
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+        std::string text;
+        int style;
+    };
+    const std::vector<Case> cases = {
+        {"link", [] {}, vok::kAlreadyRunning, 65600},
+        {"folder gone",
+         [&] {
+             cwd.cd("gone");
+             std::filesystem::remove(cwd.path("gone"));
+         },
+         vok::folderNotWritableText(""), plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.enter();
+        QString text, title;
+        plat::Dialog* const before = vok::mainWindow();
+        testsupport::onNextMessageBox([&](QMessageBox* box) {
+            text = box->text();
+            title = box->windowTitle();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        try {
+            vok::APPSYS();
+            ADD_FAILURE() << "the start went on";
+        } catch (const ProgramEnded& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(plat::lastMessageBox().text, c.text);
+        EXPECT_EQ(title, "VOK Info:");
+        EXPECT_EQ(plat::lastMessageBox().style, c.style);
+        EXPECT_EQ(vok::mainWindow(), before);
+        EXPECT_EQ(cwd.read("victim"), "precious");
+    }
+    cwd.cd("");
+}
+
 QWidget* aboutBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle() == vok::kAboutTitle) return w;

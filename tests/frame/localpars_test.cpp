@@ -53,22 +53,28 @@ class SettingsDialog : public OpeningTest {
     // Runs the dialog; once it waits for input, hands it to act.
     void run(std::function<void(vok::LOCALPARS&)> act) {
         vok::LOCALPARS dlg;
-        whenWaiting([&dlg] { return dlg.oDlg->created() && dlg.aEdits.size() == 13; },
+        whenWaiting([&dlg] { return dlg.window()->created() && dlg.fields().size() == 13; },
                     [&dlg, act] { act(dlg); });
         dlg.CREATE();
     }
-    static QWindow* win(vok::LOCALPARS& d) { return d.oDlg->widget()->windowHandle(); }
+    static QWindow* win(vok::LOCALPARS& d) { return d.window()->widget()->windowHandle(); }
     static void key(vok::LOCALPARS& d, Qt::Key k, Qt::KeyboardModifiers m = {}) {
         QTest::keyClick(win(d), k, m);
     }
     // The number (1 to 13) of the field with the focus, 0 for none.
     static int focused(vok::LOCALPARS& d) {
-        for (std::size_t i = 0; i < d.aEdits.size(); ++i)
-            if (d.aEdits[i]->hasFocus()) return static_cast<int>(i) + 1;
+        for (std::size_t i = 0; i < d.fields().size(); ++i)
+            if (d.fields()[i]->hasFocus()) return static_cast<int>(i) + 1;
         return 0;
     }
+    // A button of the dialog by its caption.
+    static QPushButton* button(vok::LOCALPARS& d, const QString& caption) {
+        for (QPushButton* b : d.window()->widget()->findChildren<QPushButton*>())
+            if (b->text().remove('&') == caption) return b;
+        return nullptr;
+    }
     static vok::XBPGET* field(vok::LOCALPARS& d, int n) {
-        return static_cast<vok::XBPGET*>(d.aEdits[n - 1]);
+        return static_cast<vok::XBPGET*>(d.fields()[n - 1]);
     }
     // Clears the focused entry field and types text.
     static void retype(vok::LOCALPARS& d, const char* text) {
@@ -95,7 +101,7 @@ TEST_F(SettingsDialog, OpensWithTheFileValuesAndTheFocusOnTheDataFolder) {
         shown = plat::TRIM(field(d, 2)->editBuffer());
         focus = focused(d);
         current = vok::currentSettingsField();
-        folderButton = d.suchbtn->isEnabled();
+        folderButton = button(d, "Ordner suchen F4")->isEnabled();
         key(d, Qt::Key_Escape);
     });
     EXPECT_EQ(shown, "Aus der Datei");
@@ -119,7 +125,7 @@ TEST_F(SettingsDialog, NavigationAmongTheFields) {
         {Qt::Key_Return, 1},
     };
     std::vector<int> seen;
-    std::vector<bool> button;
+    std::vector<bool> folderButton;
     bool ticked = false;
     run([&](vok::LOCALPARS& d) {
         std::vector<std::function<void()>> acts;
@@ -127,14 +133,14 @@ TEST_F(SettingsDialog, NavigationAmongTheFields) {
             acts.push_back([&d, k = st.key] { key(d, k); });
             acts.push_back([&] {
                 seen.push_back(focused(d));
-                button.push_back(d.suchbtn->isEnabled());
+                folderButton.push_back(button(d, "Ordner suchen F4")->isEnabled());
             });
         }
         // Space on field 11 (main journal), then Esc.
         for (int i = 0; i < 10; ++i) acts.push_back([&d] { key(d, Qt::Key_Tab); });
         acts.push_back([&d] { key(d, Qt::Key_Space); });
         acts.push_back([&] {
-            ticked = static_cast<plat::CheckBox*>(d.aEdits[10])->getChecked();
+            ticked = static_cast<plat::CheckBox*>(d.fields()[10])->getChecked();
             key(d, Qt::Key_Escape);
         });
         script(acts);
@@ -142,7 +148,7 @@ TEST_F(SettingsDialog, NavigationAmongTheFields) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i], steps[i].to);
-        EXPECT_EQ(button[i], steps[i].to == 1 || steps[i].to == 8);
+        EXPECT_EQ(folderButton[i], steps[i].to == 1 || steps[i].to == 8);
     }
     EXPECT_TRUE(ticked);
     EXPECT_FALSE(s::get(s::Flag::MainJournal));  // Esc took nothing
@@ -190,7 +196,7 @@ TEST_F(SettingsDialog, FolderSearchOnlyInTheFolderFields) {
     run([&](vok::LOCALPARS& d) {
         script({[&d] { key(d, Qt::Key_Down); },  // field 2
                 [&d] { key(d, Qt::Key_F4); }, [&d] { key(d, Qt::Key_PageDown); },
-                [&d] { d.suchbtn->press(); },
+                [&d] { testsupport::clickButton(button(d, "Ordner suchen F4")); },
                 [&d] {
                     // Nothing opened: a click on field 8 makes F4 work again there.
                     const QWidget* w = field(d, 8)->widget();
@@ -296,8 +302,7 @@ TEST_F(SettingsDialog, F2SavesExactlyWhatWasTyped) {
         }
         acts.push_back([&d] { d.LEDIT(plat::KEY_GOTO, 13); });
         acts.push_back([&d] { key(d, Qt::Key_Space); });
-        acts.push_back(
-            [&d] { testsupport::clickButton(static_cast<QPushButton*>(d.oButton->widget())); });
+        acts.push_back([&d] { testsupport::clickButton(button(d, "speichern   F2")); });
         script(acts);
     });
     reload();
@@ -331,8 +336,9 @@ TEST_F(SettingsDialog, DamagedFileKeepsTheRunningSettings) {
         bool central = false;
     };
     auto look = [](vok::LOCALPARS& d) {
-        return Shown{plat::TRIM(field(d, 2)->editBuffer()), plat::TRIM(d.ofsle->editBuffer()),
-                     static_cast<plat::CheckBox*>(d.aEdits[9])->getChecked()};
+        return Shown{plat::TRIM(field(d, 2)->editBuffer()),
+                     plat::TRIM(d.printerFontField()->editBuffer()),
+                     static_cast<plat::CheckBox*>(d.fields()[9])->getChecked()};
     };
 
     // "Ignorieren", then Esc.
@@ -376,7 +382,7 @@ TEST_F(SettingsDialog, DamagedFileKeepsTheRunningSettings) {
 TEST_F(SettingsDialog, CloseBoxIsEscAndPostsOneMoreCloseRequest) {
     run([](vok::LOCALPARS& d) {
         script({[&d] { key(d, Qt::Key_Down); }, [&d] { retype(d, "Verloren"); },
-                [&d] { d.oDlg->widget()->close(); }});
+                [&d] { d.window()->widget()->close(); }});
     });
     EXPECT_EQ(s::trimmed(Text::CustomerName), "");
     plat::Value mp1, mp2;

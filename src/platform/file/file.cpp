@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "platform/file/file.h"
 
 #include <dirent.h>
@@ -7,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -65,11 +65,9 @@ pid_t tempOwner(std::string_view name, std::string_view base) {
     return static_cast<pid_t>(pid);
 }
 
-}  // namespace
-
-int openRegular(const std::string& path, int flags) {
-    // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+// The descriptor when it is a regular file (O_NONBLOCK taken off again unless `flags` asked for
+// it); otherwise closed, and -1 with errno.
+int keepRegular(int fd, int flags) {
     if (fd < 0) return -1;
     struct stat st {};
     int err = 0;
@@ -89,6 +87,18 @@ int openRegular(const std::string& path, int flags) {
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int openRegular(const std::string& path, int flags) {
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+    return keepRegular(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC), flags);
+}
+
+int createFile(const std::string& path, bool exclusive) {
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : 0);
+    return keepRegular(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode), flags);
 }
 
 std::int64_t readAt(int fd, void* buffer, std::size_t length, std::uint64_t offset) {
@@ -136,7 +146,7 @@ int TempFile::create(const std::string& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = join(s.dir, "." + s.base + "." + std::to_string(::getpid()) + "." +
                                                  std::to_string(gCounter++) + ".tmp");
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        fd_ = createFile(name, true);
         if (fd_ >= 0) {
             path_ = name;
             return 0;
@@ -149,7 +159,8 @@ int TempFile::create(const std::string& target) {
 int TempFile::commit() {
     int err = 0;
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) (void)::fchmod(fd_, old.st_mode & 07777);
+    if (::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::fchmod(fd_, old.st_mode & 07777);
     if (::fsync(fd_) != 0) err = errno;
     if (::close(fd_) != 0 && err == 0) err = errno;
     fd_ = -1;
@@ -167,7 +178,8 @@ AtomicWriter::AtomicWriter(const std::string& target) : failAfter_(gFailAfter.lo
 bool AtomicWriter::writeOut(std::string_view data) {
     std::size_t limit = data.size();
     if (failAfter_ >= 0) {
-        const long long left = std::max<long long>(failAfter_ - static_cast<long long>(written_), 0);
+        const long long left =
+            std::max<long long>(failAfter_ - static_cast<long long>(written_), 0);
         limit = std::min(limit, static_cast<std::size_t>(left));
     }
     if (!writeAt(tmp_.fd(), data.data(), limit, written_)) {

@@ -1,9 +1,12 @@
 // file: the file plumbing every module that writes files shares.
 //
 // Contract:
-//  - New files: one permission rule. They are created through open(O_CREAT) with mode 0666, so
+//  - New files: one permission rule. They are created through createFile() with mode 0666, so
 //    the kernel takes the process umask off; nothing reads or changes the umask (other threads
-//    create files at the same time). A file that replaces another keeps the old one's bits.
+//    create files at the same time). A file that replaces another keeps the old one's bits (not
+//    a link's: a link that is replaced gives the new file the rule's bits).
+//  - Files created by name never follow a symbolic link there: a link under the name is refused
+//    (ELOOP), never written through; a rename replaces the link itself.
 //  - Temporary files lie beside their target and are named "." + target name + "." + process id
 //    + "." + counter + ".tmp". One left by a process that no longer runs on this machine (a
 //    kill -9 during a save), untouched for a minute, is stale: the next save of the same target
@@ -25,6 +28,12 @@ namespace plat::file {
 // Opens an existing regular file (flags O_RDONLY or O_RDWR, plus any others; O_CLOEXEC is
 // added). Returns the descriptor, or -1 with errno (EINVAL: not a regular file).
 int openRegular(const std::string& path, int flags);
+
+// Creates a regular file by name for reading and writing, with the one permission rule, never
+// through a symbolic link at the name (ELOOP). With `exclusive` an existing file is refused
+// (EEXIST); without, an existing regular file is opened as it is. A FIFO, device or folder under
+// the name is refused as openRegular() refuses it. Returns the descriptor, or -1 with errno.
+int createFile(const std::string& path, bool exclusive);
 
 // Reads up to `length` bytes at `offset`; the count read (short only at end of file), or -1
 // with errno.

@@ -1,16 +1,16 @@
 // fs: DOS paths, drives and file attributes on a Linux host.
 //
-// Stands in for the runtime's and the Tools III file functions (FILE, DIRECTORY, FERASE,
-// CURDRIVE, CURDIR, SETFATTR, DISKREADYW) and for the drive letters of the original system.
+// The file functions the program calls (FILE, DIRECTORY, FERASE, CURDRIVE, CURDIR, SETFATTR,
+// DISKREADYW) and its drive letters, over the host's folders.
 // Contract:
 //  - The program names files as DOS paths in the OEM code page: "C:\VOKDATEN\KJOURN.DBF",
 //    "\X", "SUB\Y.DBF", "OLVAPRV.XPF". "\" and "/" both separate. A path that begins with "/"
 //    is a host path ("/tmp/x"). Host names are UTF-8; names handed back (listings, the current
 //    folder) are OEM, with "?" for a character that CP850 lacks.
 //  - A drive letter maps to a host folder through the entries "dosdevices/<x>:" (symlinks, lower
-//    or upper case letter) in the working folder, the way Windows compatibility layers on Linux
-//    do it. Without a "z:" entry (or without the folder) Z: is the host root "/". The working
-//    folder is the process's current folder; the program never changes it after start-up.
+//    or upper case letter) in the working folder. Without a "z:" entry (or without the folder) Z:
+//    is the host root "/". The working folder is the process's current folder; the program never
+//    changes it after start-up.
 //  - Resolution is case-insensitive per component: the exact name when it exists, else the
 //    case-insensitive match in the folder (ASCII and Latin-1 letters; when several differ only in
 //    case, the first in byte order). A component that does not exist keeps the spelling given,

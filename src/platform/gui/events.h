@@ -3,16 +3,8 @@
 // Stands in for the event functions of the original runtime (AppEvent, PostAppEvent,
 // SetAppFocus, SetAppWindow, AppDesktop). Input is not dispatched by Qt to our windows: one
 // application-wide filter turns every key press and release, close request and double click on
-// a window of ours into an entry of this queue, and a dialog loop fetches entries and hands each
-// to its target's handleEvent:
-//
-//     int nEvent = 0;
-//     while (nEvent != plat::EVT_CLOSE && !exitFlag) {
-//         plat::Value mp1, mp2;
-//         plat::Window* target = nullptr;
-//         nEvent = plat::APPEVENT(mp1, mp2, target);
-//         if (target) target->handleEvent(nEvent, mp1, mp2);
-//     }
+// a window of ours into an entry of this queue, and a dialog's loop (modalloop.h, the only one)
+// fetches entries and hands each to its target's handleEvent.
 //
 // Callbacks (buttons, menus, keyboard callbacks, close requests) run inside handleEvent, never
 // inside Qt's own dispatch, so a dialog started from a callback runs its own loop as plain C++.
@@ -41,16 +33,6 @@ bool guiReady();
 // one). timeout 0 waits for ever; a timeout below 1 only takes what is waiting (never waits);
 // otherwise waits at most that many hundredths and returns EVT_NONE (0) when nothing came.
 int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout = 0);
-
-// One step of a dialog loop: fetches the next event (no time-out) and hands it to its target's
-// handleEvent. A RuntimeError of that handling has been reported by the error box, which let the
-// failed operation go: the step drops it. key is the first parameter of a keyboard event, else
-// the event number (so an event numbered 27 counts as Esc).
-struct LoopStep {
-    int nEvent = EVT_NONE;
-    int key = 0;
-};
-LoopStep dispatchNextEvent();
 
 // Appends an event. Thread-safe: from another thread it is queued to the GUI thread and wakes a
 // waiting APPEVENT. A target that is destroyed before the event is fetched drops the event.

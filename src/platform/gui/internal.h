@@ -63,6 +63,10 @@ void deliverKey(QWidget* w, QKeyEvent& e);
 // The raw key of the event APPEVENT handed out last, if it matches.
 std::optional<RawKey> takeRawKey(int nEvent, Window* target);
 
+// Hands one fetched event to its target under the modal loop's error rule (modalloop.h); false
+// when the handling raised an error, which has been reported and is dropped.
+bool dispatchEvent(int nEvent, const Value& mp1, const Value& mp2, Window* target);
+
 // Registry of window objects (for focus and targets kept across loops).
 void registerWindow(Window* w);
 void unregisterWindow(Window* w);

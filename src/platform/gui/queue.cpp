@@ -254,21 +254,6 @@ int APPEVENT(Value& mp1, Value& mp2, Window*& target, double timeout) {
     return e.nEvent;
 }
 
-LoopStep dispatchNextEvent() {
-    Value mp1, mp2;
-    Window* target = nullptr;
-    LoopStep step;
-    step.nEvent = APPEVENT(mp1, mp2, target);
-    try {
-        if (target) target->handleEvent(step.nEvent, mp1, mp2);
-    } catch (const RuntimeError&) {
-        // Reported by the error box already.
-    }
-    step.key = step.nEvent == EVT_KEYBOARD && mp1.isNumber() ? static_cast<int>(mp1.number())
-                                                             : step.nEvent;
-    return step;
-}
-
 void POSTAPPEVENT(int nEvent, const Value& mp1, const Value& mp2, Window* target) {
     if (isGuiThread()) {
         enqueue(Entry{nEvent, mp1, mp2, target, std::nullopt});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gui/events.h"
+#include "platform/gui/internal.h"
 
 namespace plat {
 namespace {
@@ -174,7 +175,7 @@ int INKEY(std::optional<double> seconds) {
             if (!seconds) return 0;
             continue;
         }
-        if (target) target->handleEvent(nEvent, mp1, mp2);
+        gui::dispatchEvent(nEvent, mp1, mp2, target);
     }
 }
 

@@ -1,8 +1,8 @@
 // help: the HTML help object.
 //
-// Stands in for the HTML Help viewer of the original system: shows a topic of a compiled help
-// file (.chm) with a CHM viewer found on the PATH (kchmviewer, xchm). The viewer is started
-// with an argument vector (no shell) and not waited for.
+// Shows a topic of a compiled HTML help file (.chm) with a viewer for such files found on the
+// PATH (kchmviewer, xchm). The viewer is started with an argument vector (no shell) and not
+// waited for.
 //
 // The program's own help is a plain HTML page of the topic's name ("vok2zem.html"): when the
 // .chm cannot be shown, the page is looked up (name without case) beside the help file, then

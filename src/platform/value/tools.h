@@ -1,4 +1,5 @@
-// tools: the few functions of the Tools III library that the program uses on values.
+// tools: value functions beyond the runtime's own that the program uses (the empty value of a
+// type).
 #pragma once
 
 #include "platform/value/value.h"

@@ -1,10 +1,13 @@
 #include "platform/fs/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/file/file.h"
 #include "support/temp_cwd.h"
 
 namespace plat {
@@ -247,6 +250,61 @@ TEST(AtomicWrite, ReplacesWholeOrNotAtAll) {
     EXPECT_EQ(entries, 1u);
 
     EXPECT_NE(writeFileAtomic(t.path("missing/x.txt"), "x"), 0);
+}
+
+// A file created by name never goes through a link there: the link is refused (or, for a file
+// written whole, replaced), and what it points to keeps its bytes and its permissions. New files
+// get the one rule, 0666 less the umask, never a link's bits.
+TEST(NewFiles, NeverGoThroughALinkAndFollowTheOneRule) {
+    TempCwd t;
+    t.write("victim", "precious");
+    ::chmod(t.path("victim").c_str(), 0444);
+    std::filesystem::create_symlink(t.path("victim"), t.path("link"));
+    std::filesystem::create_symlink(t.path("nowhere"), t.path("dangling"));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const auto modeOf = [](const std::string& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+
+    for (const char* name : {"link", "dangling"}) {
+        for (bool exclusive : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (exclusive ? " exclusive" : ""));
+            const int fd = file::createFile(t.path(name), exclusive);
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, exclusive ? EEXIST : ELOOP);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_EQ(t.read("victim"), "precious");
+    EXPECT_EQ(modeOf(t.path("victim")), 0444u);
+    EXPECT_FALSE(std::filesystem::exists(t.path("nowhere")));
+
+    // Written whole under the link's name: the link goes, the file it named stays as it was.
+    ASSERT_EQ(writeFileAtomic(t.path("link"), "new"), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(t.path("link")));
+    EXPECT_EQ(t.read("link"), "new");
+    EXPECT_EQ(modeOf(t.path("link")), 0666u & ~mask);
+    EXPECT_EQ(t.read("victim"), "precious");
+    EXPECT_EQ(modeOf(t.path("victim")), 0444u);
+
+    int fd = file::createFile(t.path("fresh"), true);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(file::writeAt(fd, "x", 1, 0));
+    ::close(fd);
+    EXPECT_EQ(modeOf(t.path("fresh")), 0666u & ~mask);
+    EXPECT_EQ(file::createFile(t.path("fresh"), true), -1);
+    EXPECT_EQ(errno, EEXIST);
+    fd = file::createFile(t.path("fresh"), false);  // an existing file opens as it is
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(t.read("fresh"), "x");
+
+    ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(file::createFile(t.path("fifo"), false), -1);  // refused, not waited on
+    EXPECT_EQ(errno, EINVAL);
 }
 
 // Written in pieces larger and smaller than the writer's buffer: the same bytes arrive, and a

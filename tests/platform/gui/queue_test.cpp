@@ -96,29 +96,6 @@ TEST_F(QueueTest, EventsKeepTheirOrderAndTarget) {
     EXPECT_EQ(target, nullptr);
 }
 
-// The step of a dialog loop: hands the event on, gives the key code (27 posted as an event
-// number counts as Esc), and drops a runtime error the handling met (the error box told it).
-TEST_F(QueueTest, DispatchNextEventHandsOnAndGivesTheKey) {
-    auto d = dialog();
-    std::vector<int> handled;
-    d->keyboardCallback = [&handled](int key) {
-        handled.push_back(key);
-        if (key == plat::KEY_F8) throw plat::RuntimeError(plat::ErrorInfo{});
-    };
-    plat::POSTAPPEVENT(plat::EVT_KEYBOARD, plat::KEY_F2, {}, d.get());
-    plat::POSTAPPEVENT(plat::EVT_KEYBOARD, plat::KEY_F8, {}, d.get());
-    plat::POSTAPPEVENT(plat::KEY_ESC);
-    plat::LoopStep step = plat::dispatchNextEvent();
-    EXPECT_EQ(step.nEvent, plat::EVT_KEYBOARD);
-    EXPECT_EQ(step.key, plat::KEY_F2);
-    step = plat::dispatchNextEvent();
-    EXPECT_EQ(step.key, plat::KEY_F8);
-    step = plat::dispatchNextEvent();
-    EXPECT_EQ(step.nEvent, plat::KEY_ESC);
-    EXPECT_EQ(step.key, plat::KEY_ESC);
-    EXPECT_EQ(handled, (std::vector<int>{plat::KEY_F2, plat::KEY_F8}));
-}
-
 TEST_F(QueueTest, EventsForADestroyedWindowAreDropped) {
     auto d = dialog();
     plat::POSTAPPEVENT(plat::EVT_USER, 1, {}, d.get());
