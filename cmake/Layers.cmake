@@ -5,7 +5,7 @@
 # or of a library that T links, directly or through others. An include of any other header (a
 # library higher up, or one beside T that T does not link) fails the build with the file, the
 # include and both libraries named. The graph is the one target_link_libraries draws; the check runs
-# as part of every build and again whenever a file in src/ changes.
+# in every full build (target layer_check, in ALL) whenever a file in src/ has changed.
 
 function(_vok_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

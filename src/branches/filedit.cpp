@@ -1,5 +1,7 @@
 #include "branches/filedit.h"
 
+#include <functional>
+
 #include "branches/fildir.h"
 #include "branches/filrules.h"
 #include "common/areabrowse.h"
@@ -97,6 +99,20 @@ bool openRegistry() {
         tbl::DBSELECTAREA(kRegistryArea);
         if (tbl::USED()) tbl::DBCLOSEAREA();
         plat::CONFIRMBOX(nullptr, unusableText(file, e.info().description), kUnusableTitle,
+                         plat::MB_OK, kStyle);
+        return false;
+    }
+}
+
+// Runs a record move of the registry. One that cannot be written (a full disk) leaves the table
+// as it was; the user is told so in German instead of getting the runtime error box.
+bool moveRecords(plat::Window* owner, const char* done, const std::function<void()>& move) {
+    try {
+        plat::ScopedErrorHandler handler(rethrow);
+        move();
+        return true;
+    } catch (const plat::RuntimeError& e) {
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info().description), kUnusableTitle,
                          plat::MB_OK, kStyle);
         return false;
     }
@@ -336,8 +352,9 @@ FILEDIT& FILEDIT::INSREC() {
     if (tbl::USED()) {
         // An open edit follows its record when the records behind the insert move back.
         const std::uint32_t rcnr = tbl::RECNO();
-        insertBlankAfter("TEMPDICT.DBF");
-        if (lEditing && nEditRec > rcnr) ++nEditRec;
+        if (moveRecords(oDlg.get(), "eingefügt", [] { insertBlankAfter(); }) && lEditing &&
+            nEditRec > rcnr)
+            ++nEditRec;
     }
     fBrowse->refreshAll();
     plat::SETAPPFOCUS(fBrowse);
@@ -351,8 +368,8 @@ FILEDIT& FILEDIT::DELREC() {
     const int answer = plat::CONFIRMBOX(oDlg.get(), deleteQuestion(registryText("FILNAME")),
                                         kDeleteTitle, plat::MB_YESNO, kStyle, plat::MB_DEFBUTTON2);
     tbl::DBSELECTAREA(kRegistryArea);
-    if (answer == plat::MBID_YES && !tbl::DBEOF()) {
-        deleteCurrent();
+    if (answer == plat::MBID_YES && !tbl::DBEOF() &&
+        moveRecords(oDlg.get(), "gelöscht", [] { deleteCurrent(); })) {
         // The open edit's record is gone, or moved one up.
         if (lEditing && nEditRec == recno) nEditRec = 0;
         if (lEditing && nEditRec > recno) --nEditRec;

@@ -1,5 +1,7 @@
 #include "branches/filrules.h"
 
+#include <algorithm>
+
 #include "platform/codepage/codepage.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -64,32 +66,60 @@ std::string unusableText(std::string_view oemFile, std::string_view reason) {
            std::string(reason);
 }
 
+std::string changeFailedText(std::string_view done, std::string_view reason) {
+    return "Der Satz konnte nicht " + std::string(done) + " werden: " + std::string(reason) +
+           ".\n\nDas Filial-Verzeichnis ist unverändert.";
+}
+
 void ensureRecord() {
     if (tbl::LASTREC() > 0) return;
     tbl::DBAPPEND();
     tbl::DBCOMMIT();
 }
 
-void insertBlankAfter(const std::filesystem::path& tempFile) {
-    const std::uint32_t rcnr = tbl::RECNO();
-    tbl::DBEXPORT(tempFile, [rcnr] { return tbl::RECNO() > rcnr; });
-    bool moved = false;
-    for (tbl::DBGOTO(rcnr + 1); !tbl::DBEOF(); tbl::DBSKIP()) {
-        tbl::DBDELETE();
-        moved = true;
-    }
-    if (moved) tbl::DBPACK();
-    tbl::DBAPPEND();
-    if (moved) tbl::DBIMPORT(tempFile);
-    tbl::DBCOMMIT();
+namespace {
+
+// The selected table written anew from its own records, `keep` deciding for each (raw bytes,
+// flag byte first) and `blankBefore` the place of one blank record (before that record number;
+// past the last: at the end). The old file stays whole until the new one takes its place.
+void rewriteRecords(const std::function<bool(std::uint32_t, const char*)>& keep,
+                    std::uint32_t blankBefore = 0) {
+    tbl::WorkArea& area = tbl::currentArea();
+    tbl::DbfFile& table = area.table();
+    const std::uint32_t count = area.lastRec();
+    std::uint32_t r = 0;
+    bool blankDue = blankBefore != 0;
+    area.rewrite([&](std::string& record) {
+        for (;;) {
+            if (blankDue && r + 1 >= std::min(blankBefore, count + 1)) {
+                blankDue = false;
+                record.assign(table.recordLength(), ' ');
+                return true;
+            }
+            if (r >= count) return false;
+            ++r;
+            if (!table.load(r, true)) return false;
+            if (!keep(r, table.buffer())) continue;
+            record.assign(table.buffer(), table.recordLength());
+            return true;
+        }
+    });
+}
+
+}  // namespace
+
+void insertBlankAfter() {
+    const std::uint32_t rcnr = std::min(tbl::RECNO(), tbl::LASTREC());
+    rewriteRecords([](std::uint32_t, const char*) { return true; }, rcnr + 1);
     tbl::DBGOTO(rcnr + 1);
 }
 
 void deleteCurrent() {
     const std::uint32_t recno = tbl::RECNO();
     if (tbl::DBEOF()) return;
-    tbl::DBDELETE();
-    tbl::DBPACK();
+    // Deleting and packing in one step: the records marked deleted go with it, as in a pack.
+    rewriteRecords(
+        [recno](std::uint32_t r, const char* record) { return r != recno && record[0] != '*'; });
     tbl::DBGOTO(recno);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -55,13 +54,18 @@ std::string missingFolderText(std::string_view oemFolder);
 std::string createQuestion(std::string_view oemFile);
 inline constexpr const char* kCreateTitle = "Filial-Verzeichnis fehlt";
 std::string unusableText(std::string_view oemFile, std::string_view reason);
+// An insert or delete that could not be written ("eingefügt", "gelöscht"); reason in German.
+std::string changeFailedText(std::string_view done, std::string_view reason);
 inline constexpr const char* kUnusableTitle = "Filial-Verzeichnis";
 
 // On the selected area: gives an empty table one blank record.
 void ensureRecord();
-// On the selected area (no index): a blank record right after the current one, the records
-// behind it moved back in their old order through tempFile; ends on the new record.
-void insertBlankAfter(const std::filesystem::path& tempFile);
+// Both record moves write the table anew beside the old file and rename it over it: whatever
+// happens in between (a kill, a full disk), the file holds every record once, before or after.
+// On the selected area (no index): a blank record right after the current one (at the end
+// of file: the last), the records behind it moved back in their old order; ends on the new
+// record.
+void insertBlankAfter();
 // On the selected area: deletes the current record and packs; goes back to the record number it
 // stood on (end of file when that was the last).
 void deleteCurrent();

@@ -2,6 +2,7 @@
 #include "branches/filedit.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -227,6 +229,43 @@ TEST_F(BranchRegistry, InsertAfterSecondOfFiveMakesTheBlankRecordCurrent) {
     EXPECT_EQ(line, "Satz    3    Feld:  Filialnummer:");
     EXPECT_EQ(records(), (std::vector<std::string>{"0 1|Eins|||", "0 2|Zwei|||", "0 ||||",
                                                    "0 3|Drei|||", "0 4|Vier|||", "0 5|Fuenf|||"}));
+}
+
+// A disk that fills up under F7 (the file size limit at the table's size stands in for it): a
+// German box says that the record was not inserted, and the table is as it was.
+TEST_F(BranchRegistry, FullDiskDuringInsertIsToldAndLosesNothing) {
+    five();
+    const std::vector<std::string> before = records();
+    struct sigaction ignore {
+    }, oldAction{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldAction);
+    rlimit normal{};
+    ::getrlimit(RLIMIT_FSIZE, &normal);
+    int boxes = 0;
+    plat::MessageBoxRecord told;
+    run({[] { key(Qt::Key_Down); },
+         [&] {
+             rlimit full = normal;
+             full.rlim_cur = std::filesystem::file_size(file_);
+             ::setrlimit(RLIMIT_FSIZE, &full);
+             boxes = plat::messageBoxCount();
+             plat::setNextAnswer(plat::MBID_OK);
+             key(Qt::Key_F7);
+         },
+         [&] {
+             ::setrlimit(RLIMIT_FSIZE, &normal);
+             boxes = plat::messageBoxCount() - boxes;
+             told = plat::lastMessageBox();
+             key(Qt::Key_Escape);
+         }});
+    ::setrlimit(RLIMIT_FSIZE, &normal);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(told.text,
+              "Der Satz konnte nicht eingefügt werden: Datenträger voll.\n\nDas "
+              "Filial-Verzeichnis ist unverändert.");
+    EXPECT_EQ(records(), before);
 }
 
 TEST_F(BranchRegistry, DeleteAsksAndOnlyYesDeletes) {

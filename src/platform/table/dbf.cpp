@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/error/error.h"
 #include "platform/file/coding.h"
@@ -159,26 +160,38 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& given, OpenM
                                        bool* held) {
     const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     if (held != nullptr) *held = false;
-    bool writable = mode != OpenMode::ReadOnly;
-    int fd = file::openRegular(path.string(), writable ? O_RDWR : O_RDONLY);
-    if (fd < 0 && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        writable = false;
-        fd = file::openRegular(path.string(), O_RDONLY);
-    }
-    if (fd < 0) {
-        const int err = errno;
-        io::fail(gencode::kOpen,
-                 err == ENOENT   ? "Datei nicht gefunden"
-                 : err == EINVAL ? "Keine Tabellendatei (Pipe oder Gerät)"
-                                 : "Datei kann nicht geöffnet werden",
-                 path, "DBUSEAREA", err);
-    }
-    // The open lock: shared openers read-lock byte 0, an exclusive opener write-locks it.
-    const bool exclusive = mode == OpenMode::Exclusive && writable;
-    if (!tryLockRange(fd, kOpenLockByte, 1, exclusive) && lockHeld()) {
+    bool writable = false;
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        writable = mode != OpenMode::ReadOnly;
+        fd = file::openRegular(path.string(), writable ? O_RDWR : O_RDONLY);
+        if (fd < 0 && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            writable = false;
+            fd = file::openRegular(path.string(), O_RDONLY);
+        }
+        if (fd < 0) {
+            const int err = errno;
+            io::fail(gencode::kOpen,
+                     err == ENOENT   ? "Datei nicht gefunden"
+                     : err == EINVAL ? "Keine Tabellendatei (Pipe oder Gerät)"
+                                     : "Datei kann nicht geöffnet werden",
+                     path, "DBUSEAREA", err);
+        }
+        // The open lock: shared openers read-lock byte 0, an exclusive opener write-locks it.
+        const bool exclusive = mode == OpenMode::Exclusive && writable;
+        if (!tryLockRange(fd, kOpenLockByte, 1, exclusive) && lockHeld()) {
+            ::close(fd);
+            if (held != nullptr) *held = true;
+            return nullptr;
+        }
+        // A holder that rewrote the table (rewrite()) renamed a new file over the name after we
+        // opened the old one: the lock we got is on a file nobody uses any more.
+        struct stat opened {
+        }, named{};
+        if (attempt >= 10 || ::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0 ||
+            (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino))
+            break;
         ::close(fd);
-        if (held != nullptr) *held = true;
-        return nullptr;
     }
     std::unique_ptr<DbfFile> dbf(new DbfFile(path, fd, mode, writable));
     dbf->readHeader();
@@ -579,6 +592,71 @@ void DbfFile::pack() {
     cache_->clear();
     blankBuffer();
     ::fdatasync(fd_);
+}
+
+void DbfFile::rewrite(const std::function<bool(std::string&)>& next) {
+    constexpr const char* kOp = "DBREWRITE";
+    requireExclusive(kOp);
+    flush();
+    const auto writeFailure = [&](int err) {
+        fail(gencode::kWrite,
+             err == ENOSPC || err == EDQUOT || err == EFBIG ? "Datenträger voll" : "Schreibfehler",
+             kOp, err);
+    };
+    std::string header(headerLength_, '\0');
+    if (file::readAt(fd_, header.data(), headerLength_, 0) != std::int64_t{headerLength_})
+        fail(gencode::kRead, "Tabellenkopf nicht lesbar", kOp, errno);
+
+    file::TempFile tmp;  // removed again unless it takes the old file's place
+    if (const int err = tmp.create(path_.string())) writeFailure(err);
+    // Our own descriptor of the new file: it keeps the open lock when the temporary one is
+    // closed, so the lock is there before the name is.
+    struct Fd {
+        int fd = -1;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } fresh{::fcntl(tmp.fd(), F_DUPFD_CLOEXEC, 0)};
+    if (fresh.fd < 0) writeFailure(errno);
+    if (!tryLockRange(fresh.fd, kOpenLockByte, 1, true))
+        fail(gencode::kLock, "Neue Tabellendatei nicht sperrbar", kOp, errno);
+
+    std::uint64_t at = headerLength_;
+    std::uint32_t count = 0;
+    std::string out;
+    std::string rec;
+    const auto put = [&](bool last) {
+        if (!last && out.size() < 64 * 1024) return;
+        if (!file::writeAt(fresh.fd, out.data(), out.size(), at)) writeFailure(errno);
+        at += out.size();
+        out.clear();
+    };
+    while (next(rec)) {
+        if (rec.size() != recordLength_)
+            fail(gencode::kArgument, "Satzlänge passt nicht zur Tabelle", kOp);
+        if (count == 0xFFFFFFFEu) fail(gencode::kWrite, "Tabelle voll", kOp);
+        out += rec;
+        ++count;
+        put(false);
+    }
+    out.push_back(kEofMark);
+    put(true);
+    auto* head = reinterpret_cast<unsigned char*>(header.data());
+    stampDate(head + 1);
+    file::encodeFixed32(head + 4, count);
+    if (!file::writeAt(fresh.fd, header.data(), header.size(), 0)) writeFailure(errno);
+    if (const int err = tmp.commit()) writeFailure(err);
+
+    // The new file is the table now; the old one's descriptor goes, and with it its locks.
+    ::close(fd_);
+    fd_ = std::exchange(fresh.fd, -1);
+    cache_ = std::make_unique<BlockCache>(fd_, at);
+    std::memcpy(headerStamp_, head, 8);
+    count_ = count;
+    changed_ = false;
+    fileLocked_ = false;
+    lockedRecords_.clear();
+    blankBuffer();
 }
 
 void DbfFile::zap() {

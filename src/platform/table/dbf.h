@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,7 +142,15 @@ class DbfFile {
     // Appends a record given as raw bytes (flag byte included). REQUIRES: size recordLength().
     std::uint32_t appendRaw(std::string_view record);
     void pack();  // removes deleted records; REQUIRES exclusive
-    void zap();   // removes every record; REQUIRES exclusive
+    // Writes the table anew with the records `next` hands out (raw bytes of recordLength(), flag
+    // byte included; false when none is left): a new file beside this one, synced, then renamed
+    // over it. This open, with its exclusive hold, moves to the new file before the rename, so no
+    // other opener gets in between; at every moment the file under the name is the old table or
+    // the new one, whole. A failure (a full disk) leaves the old file as it was and goes through
+    // raiseError. The memo file is not touched (records keep their blocks); record and file
+    // locks are given up. REQUIRES exclusive.
+    void rewrite(const std::function<bool(std::string& record)>& next);
+    void zap();  // removes every record; REQUIRES exclusive
     void commit();
 
     // Locks (lock.h). Never wait.

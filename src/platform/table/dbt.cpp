@@ -81,18 +81,20 @@ std::string DbtFile::read(std::uint32_t block) const {
     std::uint64_t at = static_cast<std::uint64_t>(block) * kBlockSize;
     if (at >= size) fail(gencode::kCorrupt, "Memoblock außerhalb der Memodatei");
     std::string text;
-    char chunk[4096];
+    std::string chunk(std::size_t{64} * 1024, '\0');
     while (at < size) {
-        const std::int64_t n = file::readAt(fd_, chunk, sizeof chunk, at);
+        const std::int64_t n = file::readAt(fd_, chunk.data(), chunk.size(), at);
         if (n < 0) fail(gencode::kRead, "Memodatei nicht lesbar", errno);
         if (n == 0) break;
-        const void* end = std::memchr(chunk, kEnd, static_cast<std::size_t>(n));
-        if (end != nullptr) {
-            text.append(chunk, static_cast<const char*>(end) - chunk);
-            return text;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-        at += static_cast<std::uint64_t>(n);
+        const auto got = static_cast<std::size_t>(n);
+        const void* end = std::memchr(chunk.data(), kEnd, got);
+        const std::size_t take =
+            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - chunk.data())
+                           : got;
+        if (text.size() + take > kMaxMemo) break;
+        text.append(chunk.data(), take);
+        if (end != nullptr) return text;
+        at += got;
     }
     fail(gencode::kCorrupt, "Memo ohne Endezeichen");
 }

@@ -6,13 +6,16 @@
 // as ten ASCII digits, or blanks for no memo.
 // Contract:
 //  - read() stops at the first 0x1A (the terminator's first byte), so files whose writer ended
-//    memos with a single 0x1A read the same; a memo that runs into the end of the file, or a block
-//    beyond it, is reported as damage through raiseError naming the file.
+//    memos with a single 0x1A read the same. It reads block-wise and holds at most kMaxMemo bytes:
+//    a memo with no end mark within that bound or before the end of the file ("Memo ohne
+//    Endezeichen"), or one starting beyond the file, is reported as damage through raiseError
+//    naming the file, never read on into memory.
 //  - write() puts a text back into its old blocks when it fits there, else appends it at the end
 //    and advances the header; freed blocks are not reused (as dBASE III does).
 //  - Texts are byte strings; a text holding 0x1A cannot be stored and is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +27,8 @@ namespace plat::table {
 class DbtFile {
   public:
     static constexpr std::uint32_t kBlockSize = 512;
+    // The longest memo read (16 MiB; dBASE III and the back office keep memos far shorter).
+    static constexpr std::size_t kMaxMemo = std::size_t{16} << 20;
 
     DbtFile(const DbtFile&) = delete;
     DbtFile& operator=(const DbtFile&) = delete;

@@ -535,6 +535,25 @@ void WorkArea::pack() {
     goTop();
 }
 
+void WorkArea::rewrite(const std::function<bool(std::string&)>& next) {
+    requireUsed("DBREWRITE");
+    flushRecord();
+    const std::uint32_t saved = eof_ ? 0 : recno_;
+    try {
+        table_->rewrite(next);
+    } catch (...) {
+        // The old file is whole and still ours: back where we were.
+        if (saved != 0) {
+            goTo(saved);
+        } else {
+            setEof();
+        }
+        throw;
+    }
+    rebuildOrders();
+    goTop();
+}
+
 void WorkArea::zap() {
     requireUsed("DBZAP");
     changing_ = appended_ = false;

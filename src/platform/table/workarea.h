@@ -113,6 +113,9 @@ class WorkArea {
     bool deleted() const;
     void pack();  // REQUIRES: exclusive; rebuilds the orders
     void zap();   // REQUIRES: exclusive; empties the orders
+    // The table written anew, whole, in place of the old file (DbfFile::rewrite); rebuilds the
+    // orders and goes to the top. REQUIRES: exclusive.
+    void rewrite(const std::function<bool(std::string& record)>& next);
     void commit();
 
     // Orders.

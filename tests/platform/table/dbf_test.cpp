@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -16,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/file/file.h"
 #include "platform/table/dbf_testutil.h"
 #include "platform/table/dbfcache.h"
 #include "platform/table/dbt.h"
@@ -622,6 +626,59 @@ TEST(DbfFile, PackAndZapNeedExclusiveUse) {
     EXPECT_EQ(readFile(dir / "P.DBT").size(), 512u);
 }
 
+// A rewrite puts a new file whole in place of the old one: the records it was handed, the memos
+// where they were, no temporary file left, and the exclusive hold on the new file.
+TEST(DbfFile, RewriteReplacesTheFileWholeAndKeepsTheHold) {
+    TempDir dir;
+    DbfFile::create(dir / "R.DBF", {{"A", 'C', 1, 0}, {"M", 'M', 10, 0}});
+    auto t = DbfFile::open(dir / "R.DBF", OpenMode::Exclusive);
+    for (const char* v : {"a", "b", "c"}) {
+        t->append();
+        t->put(0, Value(v));
+        t->put(1, Value(std::string("memo ") + v));
+    }
+    t->flush();
+    std::vector<std::string> records;
+    for (std::uint32_t r : {3u, 1u}) {
+        t->load(r);
+        records.emplace_back(t->buffer(), t->recordLength());
+    }
+    records.insert(records.begin() + 1, std::string(t->recordLength(), ' '));
+    std::size_t next = 0;
+    t->rewrite([&](std::string& rec) {
+        if (next == records.size()) return false;
+        rec = records[next++];
+        return true;
+    });
+    EXPECT_EQ(t->recordCount(), 3u);
+    bool held = false;
+    EXPECT_EQ(DbfFile::open(dir / "R.DBF", OpenMode::Shared, &held), nullptr);
+    EXPECT_TRUE(held);
+    t->load(2);
+    t->put(0, Value("x"));
+    t.reset();
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"R.DBF", "R.DBT"}));
+    const std::string b = readFile(dir / "R.DBF");
+    EXPECT_EQ(le32(b, 4), 3u);
+    EXPECT_EQ(b.size(), 32 + 64 + 1 + 3 * 12 + 1u);
+    EXPECT_EQ(b.back(), 0x1A);
+    auto again = DbfFile::open(dir / "R.DBF", OpenMode::Shared);
+    const std::pair<const char*, const char*> expected[] = {
+        {"c", "memo c"}, {"x", ""}, {"a", "memo a"}};
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        again->load(r);
+        EXPECT_EQ(again->get(0), Value(expected[r - 1].first)) << r;
+        EXPECT_EQ(again->get(1), Value(expected[r - 1].second)) << r;
+    }
+    EXPECT_EQ(raised([&] { again->rewrite([](std::string&) { return false; }); }).genCode,
+              gencode::kLock);
+}
+
 TEST(DbfFile, MemosLiveInTheDbt) {
     TempDir dir;
     DbfFile::create(dir / "M.DBF", {{"M", 'M', 10, 0}});
@@ -676,6 +733,71 @@ TEST(DbfFile, MemosLiveInTheDbt) {
     std::filesystem::remove(dir / "M.DBT");
     e = raised([&] { DbfFile::open(dir / "M.DBF", OpenMode::Shared); });
     EXPECT_EQ(e.genCode, gencode::kOpen);
+}
+
+// A memo whose end mark is missing in a huge (sparse) memo file is read block-wise up to the
+// stated bound and reported as damage of that file, in a process whose memory is held far below
+// the file's size.
+TEST(DbfFile, AMemoWithoutItsEndMarkIsReadOnlyUpToTheBound) {
+    TempDir dir;
+    DbfFile::create(dir / "N.DBF", {{"ARTNR", 'C', 4, 0}, {"NOTIZ", 'M', 10, 0}});
+    {
+        auto t = DbfFile::open(dir / "N.DBF", OpenMode::Exclusive);
+        t->append();
+        t->put(1, Value("ok"));
+    }
+    struct Case {
+        const char* name;
+        std::uint64_t size;  // of the memo file, after its first memo lost its end mark
+        char fill;           // the bytes after the memo text
+    };
+    const std::uint64_t huge = 4'500'000'000ull;
+    for (const Case& c :
+         {Case{"sparse 4.5 GB", huge, '\0'},
+          Case{"just past the bound", DbtFile::kBlockSize + DbtFile::kMaxMemo + 1, 'x'},
+          Case{"to the end of a small file", 3 * DbtFile::kBlockSize, 'x'}}) {
+        SCOPED_TRACE(c.name);
+        {
+            const int fd = ::open((dir / "N.DBT").c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(DbtFile::kBlockSize)), 0);
+            if (c.fill != '\0') {
+                const std::string bytes(c.size - DbtFile::kBlockSize, c.fill);
+                ASSERT_TRUE(
+                    plat::file::writeAt(fd, bytes.data(), bytes.size(), DbtFile::kBlockSize));
+            } else {
+                ASSERT_TRUE(plat::file::writeAt(fd, "ok", 2, DbtFile::kBlockSize));
+                ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+            }
+            ::close(fd);
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit cap{256u << 20, 256u << 20};
+            ::setrlimit(RLIMIT_AS, &cap);
+            int code = 3;
+            try {
+                auto t = DbfFile::open(dir / "N.DBF", OpenMode::Shared);
+                t->load(1);
+                t->get(1);
+                code = 4;
+            } catch (const RuntimeError& e) {
+                code = e.info().genCode == gencode::kCorrupt &&
+                               e.info().description == "Memo ohne Endezeichen" &&
+                               e.info().filename == (dir / "N.DBT").string()
+                           ? 0
+                           : 1;
+            } catch (const std::bad_alloc&) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: out of memory, 4: no error";
+    }
+    std::filesystem::resize_file(dir / "N.DBT", DbtFile::kBlockSize);
 }
 
 TEST(DbfFile, MemoFileNameFollowsTheTablesCase) {
