@@ -162,7 +162,7 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->create();
     oDlg->setFontCompoundName("9.Arial");
     oDlg->setModalState(plat::MODAL_APPLICATION);
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#filial"});
+    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpBranches});
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();

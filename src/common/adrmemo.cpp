@@ -44,7 +44,7 @@ void ADRMEMO(plat::Window* oOwner) {
     dlg.sysMenu = false;
     dlg.setModalState(plat::MODAL_APPLICATION);
     dlg.create();
-    dlg.setHelpLink({HELPOBJECT(), "adressen.html#memo"});
+    dlg.setHelpLink({HELPOBJECT(), kHelpAddressMemo});
 
     auto* edit = dlg.drawingArea()->add<plat::MultiLineEdit>(
         plat::Pos{8, 32}, plat::Size{412, 216}, plat::PresParam{{}, {}, "12.Fixedsys"});

@@ -83,7 +83,7 @@ DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
     oDlg->minButton = false;
     oDlg->title = windowTitle(evalvars::central(), plat::oemToUtf8(dataFolder()));
     oDlg->create();
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#neu"});
+    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpEvaluation});
     oDlg->show();
     plat::SETAPPFOCUS(oDlg.get());
 }

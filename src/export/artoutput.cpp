@@ -111,7 +111,7 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     dlg_.border = plat::BORDER_FIXED_SUNKEN2;
     dlg_.create();
     dlg_.setModalState(plat::MODAL_APPLICATION);
-    dlg_.setHelpLink({HELPOBJECT(), "vok2Zem.html#output"});
+    dlg_.setHelpLink({HELPOBJECT(), kHelpExport});
 
     addText({10, 142}, {150, 18}, "Auswertung in Datei schreiben:");
     addText({10, 112}, {80, 18}, "Dateiname:");

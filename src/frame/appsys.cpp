@@ -17,6 +17,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/window.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -108,6 +109,8 @@ void APPSYS() {
 
     plat::Dialog* dlg = buildMainWindow();
     MENUCREATE(APPMENU());
+    // F1 on a help label says so when the help cannot be shown, as the Hilfe menu does.
+    plat::setHelpFailedHandler(HERROR);
     plat::SETAPPWINDOW(dlg);
     plat::SETAPPFOCUS(dlg);
 }

@@ -132,7 +132,7 @@ LOCALPARS* LOCALPARS::CREATE() {
     oDlg->setModalState(plat::MODAL_APPLICATION);
     oDlg->create();
     oDlg->drawingArea()->setFontCompoundName("9.Arial");
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#parameter"});
+    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpSettings});
     // The close box ends the loop by the event itself.
     oDlg->closeCallback = [] {};
 

@@ -125,7 +125,7 @@ plat::Dialog* buildMainWindow() {
     windowvars::publishPanel(Panel::Message2, msg2);
     windowvars::publishPanel(Panel::Message3, msg3);
 
-    dlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), "vok2Zem.html#start"});
+    dlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpMainWindow});
     dlg->show();
     return dlg;
 }

@@ -76,7 +76,7 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
 void HELPMENU(plat::MenuBar* oMenuBar) {
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Hilfe");
     item(menu, "Hilfe ~VOK->ZEM", [] {
-        if (!HELPOBJECT()->showHelp("vok2zem.html")) HERROR();
+        if (!HELPOBJECT()->showHelp(kHelpStartTopic)) HERROR();
     });
     separator(menu);
     item(menu, "~Email versenden", [] { INET(); });

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/fonts.h"
@@ -15,6 +16,17 @@
 namespace plat {
 
 bool HelpLabel::showHelp() const { return helpObject && helpObject->showHelp(topic); }
+
+namespace {
+std::function<void()>& helpFailed() {
+    static std::function<void()> handler;
+    return handler;
+}
+}  // namespace
+
+std::function<void()> setHelpFailedHandler(std::function<void()> handler) {
+    return std::exchange(helpFailed(), std::move(handler));
+}
 
 Window::Window(Window* parent, Pos pos, Size size, PresParam pp, bool visible)
     : parent_(parent), pos_(pos), size_(size), pp_(std::move(pp)), visible_(visible) {
@@ -90,7 +102,7 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
             if (key == KEY_F1) {
                 for (Window* w = this; w; w = w->parent_) {
                     if (w->helpLink_) {
-                        w->helpLink_->showHelp();
+                        if (!w->helpLink_->showHelp() && helpFailed()) helpFailed()();
                         break;
                     }
                 }

@@ -48,6 +48,10 @@ struct HelpLabel {
     bool showHelp() const;
 };
 
+// What F1 does when the help label it found cannot show its topic (the program tells the user
+// that the help is missing); without one, nothing. Returns the previous one.
+std::function<void()> setHelpFailedHandler(std::function<void()> handler);
+
 struct Pos {
     int x = 0;
     int y = 0;

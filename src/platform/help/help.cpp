@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "platform/shell/shell.h"
 
@@ -31,7 +32,9 @@ std::filesystem::path findIn(const std::filesystem::path& folder, const std::str
 
 }  // namespace
 
-void setPageViewer(PageViewer viewer) { pageViewer() = std::move(viewer); }
+PageViewer setPageViewer(PageViewer viewer) {
+    return std::exchange(pageViewer(), std::move(viewer));
+}
 
 std::filesystem::path HelpObject::pageOf(const std::string& topic) const {
     const std::string page = topic.substr(0, topic.find('#'));

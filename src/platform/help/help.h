@@ -17,10 +17,11 @@
 
 namespace plat {
 
-// Shows an HTML file at an anchor ("" for the top); false when it cannot. GUI thread.
+// Shows an HTML file at an anchor ("" for the top); false when it cannot. GUI thread. Setting one
+// returns the previous one.
 using PageViewer =
     std::function<bool(const std::filesystem::path& page, const std::string& anchor)>;
-void setPageViewer(PageViewer viewer);
+PageViewer setPageViewer(PageViewer viewer);
 
 class HelpObject {
   public:

@@ -1,0 +1,343 @@
+// Every dialog under the one loop's error rule: a runtime error raised inside the dialog is
+// reported and dropped, the dialog stays open, and once it is closed the main window is enabled
+// and the focus is back where it was.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "branches/fildir.h"
+#include "branches/filedit.h"
+#include "branches/filrules.h"
+#include "common/adrmemo.h"
+#include "common/helpobject.h"
+#include "data/dbfiles.h"
+#include "data/dialog_support.h"
+#include "data/iffile.h"
+#include "demo/backoffice.h"
+#include "evaluation/dictedit.h"
+#include "export/artoutput.h"
+#include "frame/aboutbox.h"
+#include "frame/appsys.h"
+#include "frame/localpars.h"
+#include "frame/mainwindow.h"
+#include "platform/error/error.h"
+#include "platform/fs/fs.h"
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/events.h"
+#include "platform/help/help.h"
+#include "platform/memvar/memvar.h"
+#include "platform/print/print.h"
+#include "platform/table/table.h"
+#include "print/bsprlist.h"
+#include "resources/images.h"
+#include "settings/memvars.h"
+#include "settings/settings.h"
+#include "support/gui_app.h"
+#include "support/temp_cwd.h"
+
+namespace {
+
+namespace tbl = plat::table;
+using Text = vok::settings::Text;
+
+// A dialog of the program: how to open it (returns when it has ended), the start of its title,
+// the window it is opened from (empty: started directly), the key that closes it and the topic of
+// its help label (nullptr: it has none).
+struct DialogCase {
+    const char* name;
+    std::function<void()> open;
+    QString title;
+    QString from;  // a window whose loop waits first; F2 there opens the dialog
+    Qt::Key close;
+    const char* help;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+
+QWidget* shownStartingWith(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith(title)) return w;
+    return nullptr;
+}
+
+// Raises a runtime error inside the dialog: a control of its own whose key handling fails.
+void raiseInside(QWidget* top) {
+    auto* dlg = dynamic_cast<plat::Dialog*>(plat::Window::fromWidget(top));
+    ASSERT_NE(dlg, nullptr);
+    auto* probe = dlg->drawingArea()->add<plat::Static>(plat::Pos{0, 0}, plat::Size{1, 1},
+                                                        plat::PresParam{}, false);
+    probe->create();
+    probe->keyboardCallback = [](int) {
+        plat::ErrorInfo info;
+        info.subsystem = "DBFNTX";
+        info.genCode = plat::gencode::kCorrupt;
+        info.description = "Datei beschädigt";
+        plat::raiseError(info);
+    };
+    plat::POSTAPPEVENT(plat::EVT_KEYBOARD, plat::KEY_F12, {}, probe);
+}
+
+class Dialogs : public ::testing::TestWithParam<DialogCase> {
+  protected:
+    static void SetUpTestSuite() { testsupport::startGui(); }
+
+    Dialogs() {
+        cwd_.mkdirs("drive/VOKDATEN");
+        cwd_.mkdirs("drive/PROG");
+        cwd_.mkdirs("drive/EXPORT");
+        cwd_.mapDrive('c', "drive");
+        vok::registerResources();
+        plat::releaseAllMemvars();
+        vok::MEMVARS();
+        demo::Options small;
+        small.lines = 200;
+        demo::writeBackOffice(cwd_.path("drive/VOKDATEN"), small);
+        vok::DBFILES(false, "C:\\VOKDATEN\\", false);  // ZEMART, empty
+        tbl::DBCLOSEALL();
+        tbl::DBCREATE(cwd_.path("drive/PROG/FILPFAD.DBF"), vok::branches::registryStructure());
+        plat::print::usePdfPrinters({"PDF"}, "PDF", cwd_.path("."));
+        // The help pages where the help object looks first: beside its help file.
+        for (const char* page : {"vok2zem.html", "adressen.html"})
+            std::filesystem::copy_file(std::filesystem::path(VOK_HELP_DIR) / page, cwd_.path(page));
+        plat::setEndHook([](int code) { throw testsupport::ProgramEnded{code}; });
+        vok::APPSYS();
+        vok::settings::set(Text::DataFolder, "C:\\VOKDATEN");
+        vok::settings::set(Text::ProgramFolder, "C:\\PROG");
+        vok::settings::set(Text::ExportFolder, "C:\\EXPORT");
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] {
+            std::string shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) shown += " \"" + w->windowTitle().toStdString() + "\"";
+            std::fprintf(stderr, "test hangs in a dialog; shown:%s; queued %d\n", shown.c_str(),
+                         plat::queuedEvents());
+            std::_Exit(1);
+        });
+        watchdog_.start(20000);
+    }
+    ~Dialogs() override {
+        plat::setEndHook({});
+        plat::print::useSystemPrinters();
+        tbl::DBCLOSEALL();
+        plat::releaseAllMemvars();
+    }
+
+    // Opens the dialog, runs inside(dialog) once it waits for input, and once it waits again
+    // (inside's events all taken) notes whether it is still open and closes it, and the window
+    // it came from. A runtime error that leaves the dialog is caught and noted.
+    struct Drive {
+        bool reached = false;
+        bool openAfter = false;
+        bool escaped = false;
+    };
+    static Drive drive(const DialogCase& c, std::function<void(QWidget*)> inside) {
+        Drive d;
+        const auto dialogUp = [&c] { return shownStartingWith(c.title) != nullptr; };
+        const auto inDialog = [&] {
+            d.reached = true;
+            inside(shownStartingWith(c.title));
+            testsupport::whenWaiting([] { return plat::queuedEvents() == 0; },
+                                     [&] {
+                                         QWidget* dlg = shownStartingWith(c.title);
+                                         d.openAfter = dlg != nullptr;
+                                         if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
+                                         if (c.from.isEmpty()) return;
+                                         testsupport::whenWaiting(
+                                             [&c] { return !shownStartingWith(c.title); },
+                                             [&c] {
+                                                 QTest::keyClick(
+                                                     shownStartingWith(c.from)->windowHandle(),
+                                                     Qt::Key_Escape);
+                                             });
+                                     });
+        };
+        if (c.from.isEmpty()) {
+            testsupport::whenWaiting(dialogUp, inDialog);
+        } else {
+            testsupport::whenWaiting([&c] { return shownStartingWith(c.from) != nullptr; },
+                                     [&] {
+                                         QTest::keyClick(shownStartingWith(c.from)->windowHandle(),
+                                                         Qt::Key_F2);
+                                         testsupport::whenWaiting(dialogUp, inDialog);
+                                     });
+        }
+        try {
+            c.open();
+        } catch (const plat::RuntimeError&) {
+            d.escaped = true;
+        }
+        return d;
+    }
+
+    testsupport::TempCwd cwd_;
+    QTimer watchdog_;
+};
+
+// A runtime error raised inside the dialog is reported and dropped: the dialog stays open, and
+// once it is closed the main window is enabled again and the focus is back.
+TEST_P(Dialogs, ErrorInsideIsDroppedAndClosingGivesBackMainWindowAndFocus) {
+    const DialogCase& c = GetParam();
+    plat::Dialog* main = vok::mainWindow();
+    ASSERT_NE(main, nullptr);
+    plat::SETAPPFOCUS(main);
+    plat::Window* focusBefore = plat::SETAPPFOCUS();
+    ASSERT_NE(focusBefore, nullptr);
+
+    const Drive d = drive(c, raiseInside);
+    EXPECT_TRUE(d.reached);
+    EXPECT_FALSE(d.escaped) << "the error left the dialog";
+    EXPECT_TRUE(d.openAfter) << "the dialog stays open after the error";
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(plat::SETAPPFOCUS(), focusBefore);
+}
+
+// F1 in a dialog with a help label shows the label's topic.
+TEST_P(Dialogs, F1ShowsTheTopicOfTheHelpLabel) {
+    const DialogCase& c = GetParam();
+    if (!c.help) GTEST_SKIP() << "no help label";
+    std::vector<std::string> shown;
+    plat::PageViewer real =
+        plat::setPageViewer([&shown](const std::filesystem::path& page, const std::string& anchor) {
+            shown.push_back(page.filename().string() + "#" + anchor);
+            return true;
+        });
+    const Drive d =
+        drive(c, [](QWidget* dlg) { QTest::keyClick(dlg->windowHandle(), Qt::Key_F1); });
+    plat::setPageViewer(real);
+    EXPECT_TRUE(d.reached);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(shown[0]).toLower(), QString(c.help).toLower());
+}
+
+QTextBrowser* helpWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+// The help window opened from an application-modal dialog takes keys (it scrolls and Esc closes
+// it) while the dialog stays open, and it lies within the screen.
+TEST_F(Dialogs, HelpFromTheSettingsDialogScrollsAndClosesWhileTheDialogStaysOpen) {
+    const QString settings = " Parameter und Einstellungen";
+    int atAnchor = -1, afterHome = -1, afterPageDown = -1;
+    bool helpClosed = false, dialogOpen = false;
+    QRect frame, screen;
+    testsupport::whenWaiting(
+        [&] { return shownStartingWith(settings) != nullptr; },
+        [&] {
+            QTest::keyClick(shownStartingWith(settings)->windowHandle(), Qt::Key_F1);
+            testsupport::whenTrue([] { return helpWindow() != nullptr; },
+                                  [&] {
+                                      QTextBrowser* help = helpWindow();
+                                      frame = help->frameGeometry();
+                                      screen = help->screen()->availableGeometry();
+                                      QScrollBar* bar = help->verticalScrollBar();
+                                      atAnchor = bar->value();
+                                      QTest::keyClick(help->windowHandle(), Qt::Key_Home);
+                                      afterHome = bar->value();
+                                      QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+                                      afterPageDown = bar->value();
+                                      QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
+                                      helpClosed = !help->isVisible();
+                                      testsupport::whenWaiting(
+                                          [] { return true; },
+                                          [&] {
+                                              QWidget* dlg = shownStartingWith(settings);
+                                              dialogOpen = dlg != nullptr;
+                                              if (dlg)
+                                                  QTest::keyClick(dlg->windowHandle(),
+                                                                  Qt::Key_Escape);
+                                          });
+                                  });
+        });
+    vok::LOCLPARS();
+    EXPECT_GT(atAnchor, 0) << "opened at the settings' topic, below the top";
+    EXPECT_EQ(afterHome, 0) << "Home scrolls to the top";
+    EXPECT_GT(afterPageDown, 0) << "PageDown scrolls down";
+    EXPECT_TRUE(helpClosed) << "Esc closes the help";
+    EXPECT_TRUE(dialogOpen) << "the dialog stays open";
+    EXPECT_TRUE(screen.contains(frame)) << "help at " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height();
+}
+
+const QString kEvaluation = QString::fromUtf8(" Auswertung  für ZEM:");
+
+const DialogCase kDialogs[] = {
+    {"AboutBox", [] { vok::ABOUTBOX(""); }, vok::kAboutTitle, {}, Qt::Key_Escape, nullptr},
+    {"AddressMemo",
+     [] {
+         const std::string file = *plat::resolvePath("C:\\ADR.DBF");
+         tbl::DBCREATE(file, {{"NAME1", 'C', 20, 0},
+                              {"PLZ", 'C', 6, 0},
+                              {"ORT", 'C', 20, 0},
+                              {"MEMO", 'M', 10, 0}});
+         tbl::DBSELECTAREA(3);
+         ASSERT_TRUE(tbl::DBUSEAREA(file, "A1", tbl::OpenMode::Shared));
+         tbl::DBAPPEND();
+         tbl::DBUNLOCK();
+         vok::ADRMEMO(vok::mainWindow());
+     },
+     " Memo:",
+     {},
+     Qt::Key_Escape,
+     vok::kHelpAddressMemo},
+    {"FolderPicker",
+     [] { vok::FILDIR("C:\\VOKDATEN"); },
+     "Daten-Ordner",
+     {},
+     Qt::Key_Escape,
+     nullptr},
+    {"FileError",
+     [] { vok::IFFILE("C:\\VOKDATEN\\NOTHERE.DBF"); },
+     " Dateifehler",
+     {},
+     Qt::Key_Return,
+     nullptr},
+    {"Settings",
+     [] { vok::LOCLPARS(); },
+     " Parameter und Einstellungen",
+     {},
+     Qt::Key_Escape,
+     vok::kHelpSettings},
+    {"BranchRegistry",
+     [] { vok::FILPFAD(); },
+     " Filial-Verzeichnisse",
+     {},
+     Qt::Key_Escape,
+     vok::kHelpBranches},
+    {"PrinterChoice", [] { vok::BSPRLIST(); }, " Auswertung drucken", {}, Qt::Key_Escape, nullptr},
+    {"Export",
+     [] {
+         vok::DBFILES(false, "C:\\VOKDATEN\\", false);
+         // As from the evaluation window, which has the focus when the export starts.
+         plat::SETAPPFOCUS(vok::mainWindow());
+         vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Laden", false, false);
+     },
+     " Auswertung  Output",
+     {},
+     Qt::Key_Escape,
+     vok::kHelpExport},
+    {"EvaluationWindow",
+     [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); },
+     kEvaluation,
+     {},
+     Qt::Key_Escape,
+     vok::kHelpEvaluation},
+    {"NewEvaluation", [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); }, "Auswertung neu",
+     kEvaluation, Qt::Key_Escape, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, Dialogs, ::testing::ValuesIn(kDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
