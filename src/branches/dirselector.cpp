@@ -98,8 +98,9 @@ plat::Window* DIRSELECTOR::create() {
 
 DIRSELECTOR* DIRSELECTOR::FILLTREE(plat::TreeViewItem* oNode) {
     const std::string drive = plat::ALLTRIM(plat::utf8ToOem(driveList->fieldText()));
-    const std::string nodePath =
-        oNode && oNode->getData().isText() ? oNode->getData().text() : std::string();
+    // A folder that no program path can name has nothing the tree could open.
+    if (oNode && !oNode->getData().isText()) return this;
+    const std::string nodePath = oNode ? oNode->getData().text() : std::string();
     if (oNode && oNode->isShown() && folderHoldsNothing(nodePath)) return this;
 
     // The node goes with the tree: keep what is needed of it first.
@@ -117,8 +118,8 @@ DIRSELECTOR* DIRSELECTOR::FILLTREE(plat::TreeViewItem* oNode) {
         for (std::size_t i = 0; i < level.folders.size(); ++i) {
             const FolderNode& f = level.folders[i];
             plat::TreeViewItem* node =
-                parent->addItem(plat::oemToUtf8(f.caption), kIconFolderClosed, kIconFolderClosed,
-                                kIconFolderOpen, plat::Value(f.data));
+                parent->addItem(f.shown, kIconFolderClosed, kIconFolderClosed, kIconFolderOpen,
+                                f.storable ? plat::Value(f.data) : plat::Value());
             if (static_cast<int>(i) == level.next) nextParent = node;
         }
         // Every folder on the way is open, one below the other.
@@ -130,6 +131,13 @@ DIRSELECTOR* DIRSELECTOR::FILLTREE(plat::TreeViewItem* oNode) {
     dirTree->setData(parent);
     plat::POSTAPPEVENT(plat::EVT_FOLDER_MARKED, parent->getData());
     return this;
+}
+
+std::string DIRSELECTOR::markedShown() const {
+    std::string path;
+    for (const plat::TreeViewItem* n = dirTree->getData(); n && n->isShown(); n = n->parent())
+        path = path.empty() ? n->caption() : n->caption() + "\\" + path;
+    return path;
 }
 
 }  // namespace vok

@@ -6,7 +6,8 @@
 // are listed and whose node is expanded and marked. Choosing a drive in the list opens the tree at
 // that drive; selecting a folder (Enter, double click) opens the tree at that folder; marking a
 // folder only reports it. Every folder marked, by the user or by FILLTREE, is posted as
-// EVT_FOLDER_MARKED without a target window, the folder's path (OEM) as first parameter.
+// EVT_FOLDER_MARKED without a target window, the folder's path (OEM) as first parameter, NIL for
+// a folder whose name the OEM code page cannot spell (shown readably, see markedShown()).
 #pragma once
 
 #include <string>
@@ -38,6 +39,9 @@ class DIRSELECTOR : public plat::Static {
     DIRSELECTOR* FILLTREE(plat::TreeViewItem* oNode = nullptr);
     // The path of the folder the tree was last opened at.
     const std::string& CURDIR() const { return oItem; }
+    // The marked node's path as the tree shows it (UTF-8), for a folder whose name the OEM code
+    // page cannot spell: such a node has no path (its data is NIL) and opens nothing.
+    std::string markedShown() const;
 
   protected:
     std::string aDrives;  // the letters from AVAILDRIVES

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "branches/dirselector.h"
+#include "branches/folderwalk.h"
 #include "common/centerpos.h"
 #include "common/delkey.h"
 #include "platform/codepage/codepage.h"
@@ -10,13 +11,14 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
+#include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
 #include "settings/settings.h"
 
 namespace vok {
 
-std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
+std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t fieldWidth) {
     plat::CallScope call("FILDIR");
     DELKEY();
     const plat::Size size{320, 280};
@@ -48,12 +50,23 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
         b->create();
     };
     button({216, 216}, "Abbruch ESC", [&] { run = false; });
+    DIRSELECTOR* selector = nullptr;
+    // The folder last marked: its path (OEM), or for a name no path can spell, how it is shown.
+    bool storable = true;
+    std::string shown;
     button({216, 184}, "Auswahl OK", [&] {
-        accepted = true;
-        run = false;
+        const std::string why = folderRefusal(cDir, storable, shown, fieldWidth);
+        if (why.empty()) {
+            accepted = true;
+            run = false;
+            return;
+        }
+        plat::CONFIRMBOX(dlg.get(), why, kFolderRefusedTitle, plat::MB_OK,
+                         plat::MB_ICONEXCLAMATION);
+        if (selector) plat::SETAPPFOCUS(selector->dirTree);  // on to choose another
     });
 
-    auto* selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
+    selector = area->add<DIRSELECTOR>(plat::Pos{6, 6}, plat::Size{200, 240});
     selector->tabStop = true;
     if (cDir.empty()) cDir = settings::trimmed(settings::Text::DataFolder);
     selector->startDir = cDir;
@@ -62,8 +75,10 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/) {
 
     loop.run([&](const plat::LoopEvent& e) {
         if (e.nEvent == plat::EVT_FOLDER_MARKED) {
-            cDir = e.mp1.isText() ? plat::RTRIM(e.mp1.text()) : std::string();
-            dlg->setTitle("Daten-Ordner " + plat::oemToUtf8(cDir));
+            storable = e.mp1.isText();
+            cDir = storable ? plat::RTRIM(e.mp1.text()) : std::string();
+            shown = storable ? plat::oemToUtf8(cDir) : selector->markedShown();
+            dlg->setTitle("Daten-Ordner " + shown);
         } else if (e.nEvent == plat::EVT_KEYBOARD && e.key == plat::KEY_ESC) {
             run = false;
         }

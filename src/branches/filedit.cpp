@@ -52,13 +52,23 @@ std::string registryText(const char* field) {
     return v.isText() ? v.text() : std::string();
 }
 
+// The width of a field of the open registry: the folder picker hands over no longer folder.
+std::size_t registryFieldWidth(std::string_view field) {
+    if (registryOpen()) {
+        for (const auto& f : tbl::workspace().find(kRegistryAlias)->table().fields())
+            if (f.name == field) return static_cast<std::size_t>(f.width);
+    }
+    return 0;
+}
+
 bool folderThere(std::string_view folder) { return !folder.empty() && plat::folderExists(folder); }
 
 // Throws what the table engine reports instead of asking, so the registry can name its file.
 plat::ErrorAction rethrow(const plat::ErrorInfo& info) { throw plat::RuntimeError(info); }
 
 // Opens FILPFAD.DBF in area 10; false (after telling the user why) when there is no registry.
-bool openRegistry() {
+// A file that cannot be written opens for looking only (readOnly), after a notice.
+bool openRegistry(bool& readOnly) {
     const std::string file = registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
     try {
         plat::ScopedErrorHandler handler(rethrow);
@@ -93,7 +103,13 @@ bool openRegistry() {
                              kUnusableTitle, plat::MB_OK, kStyle);
             return false;
         }
-        ensureRecord();
+        readOnly = !tbl::currentArea().table().writable();
+        if (readOnly) {
+            plat::CONFIRMBOX(nullptr, readOnlyText(file), kUnusableTitle, plat::MB_OK,
+                             plat::MB_ICONINFORMATION);
+        } else {
+            ensureRecord();
+        }
         return true;
     } catch (const plat::RuntimeError& e) {
         tbl::DBSELECTAREA(kRegistryArea);
@@ -151,7 +167,7 @@ FILEDIT& FILEDIT::CREATE() {
     plat::CallScope call("FILEDIT:CREATE");
     ret_ = true;
     objsle = nullptr;
-    if (!openRegistry()) {
+    if (!openRegistry(readOnly_)) {
         DELKEY();
         return *this;
     }
@@ -196,6 +212,8 @@ FILEDIT& FILEDIT::CREATE() {
     escButton->activateCallback = [this] { ret_ = false; };
     for (plat::PushButton* b : {oButton, auswbtn, suchbtn, insbutton, delbutton, escButton})
         b->create();
+    if (readOnly_)
+        for (plat::PushButton* b : {oButton, suchbtn, insbutton, delbutton}) b->disable();
 
     otex = oGroup->add<plat::Static>(plat::Pos{8, 35}, plat::Size{245, 23});
     otex->options = plat::TEXT_VCENTER;
@@ -279,7 +297,7 @@ FILEDIT& FILEDIT::DISPFIELD() {
     const std::uint32_t recno = registryOpen() ? tbl::workspace().find(kRegistryAlias)->recno() : 0;
     otex->setCaption(recordLine(recno, caption));
     if (suchbtn) {
-        if (col == kFolderColumn)
+        if (col == kFolderColumn && !readOnly_)
             suchbtn->enable();
         else
             suchbtn->disable();
@@ -289,7 +307,7 @@ FILEDIT& FILEDIT::DISPFIELD() {
 
 FILEDIT& FILEDIT::RECEDIT() {
     if (!lEditing) {
-        if (!registryOpen()) return *this;
+        if (!registryOpen() || readOnly_) return *this;
         tbl::WorkArea* fip = tbl::workspace().find(kRegistryAlias);
         if (fip->eof()) return *this;
         nCol = fBrowse->colPos();
@@ -349,7 +367,7 @@ void FILEDIT::discardEdit() {
 FILEDIT& FILEDIT::INSREC() {
     DELKEY();
     tbl::DBSELECTAREA(kRegistryArea);
-    if (tbl::USED()) {
+    if (tbl::USED() && !readOnly_) {
         // An open edit follows its record when the records behind the insert move back.
         const std::uint32_t rcnr = tbl::RECNO();
         if (moveRecords(oDlg.get(), "eingefügt", [] { insertBlankAfter(); }) && lEditing &&
@@ -363,7 +381,7 @@ FILEDIT& FILEDIT::INSREC() {
 
 FILEDIT& FILEDIT::DELREC() {
     tbl::DBSELECTAREA(kRegistryArea);
-    if (!tbl::USED()) return *this;
+    if (!tbl::USED() || readOnly_) return *this;
     const std::uint32_t recno = tbl::RECNO();
     const int answer = plat::CONFIRMBOX(oDlg.get(), deleteQuestion(registryText("FILNAME")),
                                         kDeleteTitle, plat::MB_YESNO, kStyle, plat::MB_DEFBUTTON2);
@@ -382,10 +400,11 @@ FILEDIT& FILEDIT::DELREC() {
 }
 
 FILEDIT& FILEDIT::FILGET(const std::string& cPfad) {
+    if (readOnly_) return *this;
     oDlg->disable();
     const std::string start =
         pickerStart(cPfad, settings::get(settings::Text::DataFolder), folderThere);
-    const std::string chosen = FILDIR(start, "");
+    const std::string chosen = FILDIR(start, "", registryFieldWidth("FILPFAD"));
     tbl::DBSELECTAREA(kRegistryArea);
     if (!chosen.empty() && tbl::USED() && !tbl::DBEOF()) {
         tbl::FIELDPUT("FILPFAD", plat::Value(chosen));

@@ -7,6 +7,9 @@
 // mode. The registry stays open in area 10 while the evaluation window runs, so the export reads
 // the branch's ZEMNUM, FILNAME and OUTPUT from it.
 //
+// A FILPFAD.DBF that cannot be written opens after a notice for looking and evaluating only:
+// editing, inserting, deleting and the folder search are switched off.
+//
 // An open edit belongs to the record on which it began: moving to another row (a click, F7, F8)
 // leaves it open, and its commit writes into that record, wherever the table stands then.
 #pragma once
@@ -64,6 +67,7 @@ class FILEDIT {
     plat::PushButton* suchbtn = nullptr;
     XBPGET* objsle = nullptr;
     bool ret_ = true;
+    bool readOnly_ = false;  // the file cannot be written: looking and evaluating only
 
     // The cell edit, shared by every opening of the dialog.
     static bool lEditing;

@@ -66,6 +66,13 @@ std::string unusableText(std::string_view oemFile, std::string_view reason) {
            std::string(reason);
 }
 
+std::string readOnlyText(std::string_view oemFile) {
+    return "Das Filial-Verzeichnis " + plat::oemToUtf8(oemFile) +
+           " ist schreibgeschützt.\n\nEs kann nur angesehen werden: Bearbeiten, Einfügen, "
+           "Löschen und Ordner suchen sind gesperrt. Die Auswertung einer Filiale (F2) ist "
+           "möglich.";
+}
+
 std::string changeFailedText(std::string_view done, std::string_view reason) {
     return "Der Satz konnte nicht " + std::string(done) + " werden: " + std::string(reason) +
            ".\n\nDas Filial-Verzeichnis ist unverändert.";

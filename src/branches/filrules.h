@@ -54,6 +54,8 @@ std::string missingFolderText(std::string_view oemFolder);
 std::string createQuestion(std::string_view oemFile);
 inline constexpr const char* kCreateTitle = "Filial-Verzeichnis fehlt";
 std::string unusableText(std::string_view oemFile, std::string_view reason);
+// The notice for a registry file that cannot be written.
+std::string readOnlyText(std::string_view oemFile);
 // An insert or delete that could not be written ("eingefügt", "gelöscht"); reason in German.
 std::string changeFailedText(std::string_view done, std::string_view reason);
 inline constexpr const char* kUnusableTitle = "Filial-Verzeichnis";

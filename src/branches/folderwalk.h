@@ -8,10 +8,15 @@
 
 namespace vok {
 
-// A folder node: the caption shown (OEM, upper case) and the node's path (OEM).
+// A folder node: the caption (OEM, upper case), the node's path (OEM) and the caption as the tree
+// shows it (UTF-8). A folder whose name holds a character the OEM code page lacks cannot be named
+// by a program path nor stored in a setting or a table: it is not storable, its caption and path
+// spell that character "?" and only `shown` gives its name; it never leads on.
 struct FolderNode {
     std::string caption;
     std::string data;
+    std::string shown;
+    bool storable = true;
 };
 
 // The folders under one parent, and the one among them that is the parent of the next level
@@ -32,6 +37,13 @@ struct FolderLevel {
 // upper case. A target that does not lie on the drive stops the walk at the first level without
 // a match, which then is the last. Folders that cannot be listed give no nodes.
 std::vector<FolderLevel> walkToFolder(std::string_view drive, std::string_view target);
+
+// Why the picker cannot hand a folder to a field of fieldWidth characters (German, UTF-8), ""
+// when it can. Cut to the field, a longer path would name another folder; a name the OEM code
+// page cannot spell (not storable) names none. shown is the path as the tree shows it (UTF-8).
+std::string folderRefusal(std::string_view oemFolder, bool storable, std::string_view shown,
+                          std::size_t fieldWidth);
+inline constexpr const char* kFolderRefusedTitle = "Ordner nicht wählbar";
 
 // True when the folder holds only the entries "." and ".." (so nothing to open).
 bool folderHoldsNothing(std::string_view folder);

@@ -76,6 +76,14 @@ void APPSYS() {
     // Run-time options: four-digit years, two decimals and no fixed decimals are how the runtime
     // formats anyway; the other options have no counterpart here.
 
+    // The program folder setting must name this folder whole; cut, it would put the branch
+    // registry and the local index files into another folder. Nothing is written here then.
+    if (const std::string why = programFolderRefusal(); !why.empty()) {
+        plat::CONFIRMBOX(nullptr, why, kFolderRefusedTitle, plat::MB_OK,
+                         plat::MB_ICONHAND | plat::MB_SETFOREGROUND);
+        plat::endProgram(1);
+    }
+
     // Single-instance guard.
     switch (gMarker.acquire()) {
         case InstanceMarker::Result::Held:

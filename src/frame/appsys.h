@@ -17,6 +17,8 @@ inline constexpr const char* kProgramVersion = "6.02  ";
 inline constexpr const char* kMainTitle = "VOK->ZEM";
 inline constexpr const char* kQuitQuestion = "     VOK->ZEM   wirklich beenden ?        ";
 inline constexpr const char* kAlreadyRunning = "VOK->ZEM ist bereits aktiv !";
+// The title of the box that refuses a working folder the program folder setting cannot hold.
+inline constexpr const char* kFolderRefusedTitle = "Programm-Ordner:";
 // The working folder (its path, "" when unknown) does not let the marker be created.
 std::string folderNotWritableText(std::string_view folder);
 

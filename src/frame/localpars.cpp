@@ -301,8 +301,12 @@ void LOCALPARS::FILGET() {
     if (nAkt != kFolderField && nAkt != kOutputFolderField) return;
     const int field = nAkt;
     oDlg->disable();
+    // The picker refuses a folder longer than the setting, so padding never cuts one.
+    const int width = s::width(field == kFolderField ? s::Text::DataFolder : s::Text::ExportFolder);
     const std::string chosen = plat::PADR(
-        FILDIR(s::trimmed(s::Text::DataFolder), field == kFolderField ? "KJOURN.DBF" : ""), 80);
+        FILDIR(s::trimmed(s::Text::DataFolder), field == kFolderField ? "KJOURN.DBF" : "",
+               static_cast<std::size_t>(width)),
+        width);
     DELKEY();
     plat::SETAPPFOCUS(oDlg.get());
     if (!plat::EMPTY(plat::Value(chosen))) {

@@ -1,5 +1,8 @@
 #include "settings/memvars.h"
 
+#include <filesystem>
+
+#include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/memvar/memvar.h"
@@ -12,6 +15,11 @@ namespace vok {
 namespace {
 
 namespace catalog = settings::catalog;
+
+// Drive, ":\" and the current folder, whole.
+std::string startFolder() {
+    return std::string(1, plat::currentDrive()) + ":\\" + plat::currentFolder();
+}
 
 // The setting of that variable name in the catalog, nullptr for any other name.
 const catalog::Entry* settingNamed(const std::string& name) {
@@ -51,7 +59,32 @@ void settleFolders() {
 }  // namespace
 
 std::string programFolder() {
-    return plat::PADR(std::string(1, plat::currentDrive()) + ":\\" + plat::currentFolder(), 80);
+    return plat::PADR(startFolder(), settings::width(settings::Text::ProgramFolder));
+}
+
+std::string programFolderRefusal() {
+    const std::string folder = startFolder();
+    const std::size_t limit =
+        static_cast<std::size_t>(settings::width(settings::Text::ProgramFolder));
+    const std::string start = "VOK->ZEM kann nicht aus diesem Ordner gestartet werden:\n" +
+                              plat::wrapUtf8(plat::oemToUtf8(folder), 48, '\\') + "\n\n";
+    const std::string end = "\n\nBitte VOK->ZEM aus einem Ordner mit kürzerem Pfad starten.";
+    if (folder.size() > limit) {
+        return start + "Der Pfad ist " + std::to_string(folder.size()) +
+               " Zeichen lang; VOK->ZEM kann sich höchstens " + std::to_string(limit) + " merken." +
+               end;
+    }
+    // A name that the OEM code page cannot spell comes back with "?" and names nothing.
+    // A working folder that is gone is not this check's to report (the start cannot create
+    // its marker there and says why).
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return {};
+    const auto host = plat::resolvePath(folder);
+    if (!host || !std::filesystem::equivalent(*host, here, ec)) {
+        return start + "Der Pfad enthält Zeichen, die VOK->ZEM nicht speichern kann." + end;
+    }
+    return {};
 }
 
 bool saveSettings() { return plat::SYMSAVE(kSettingsFile, true, kSettingsMask); }

@@ -29,8 +29,13 @@ void MEMVARS();
 bool saveSettings();
 
 // The program (start) folder as Text::ProgramFolder holds it: drive, ":\", the current folder,
-// padded to 80
-// ("C:\PROG\EVAL", "C:\").
+// padded to 80 ("C:\PROG\EVAL", "C:\").
 std::string programFolder();
+
+// Why the program cannot run from the working folder (German), "" when it can: the program folder
+// must name the working folder whole, or the branch registry and the local index files would go
+// into another folder. Refused: a DOS path longer than the setting's 80 characters, and a folder
+// name with a character the OEM code page lacks.
+std::string programFolderRefusal();
 
 }  // namespace vok

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "branches/dirselector.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/gui/msgbox.h"
 #include "platform/gui/treeview.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
@@ -91,7 +93,7 @@ class FolderPicker : public ::testing::Test {
     static std::string pick(const std::string& start, std::function<void(QWidget*)> act) {
         whenWaiting([] { return picker() && picker()->windowTitle() != "Daten-Ordner suchen:"; },
                     [act] { act(picker()); });
-        return vok::FILDIR(start);
+        return vok::FILDIR(start, {}, 80);
     }
     static QWindow* win(QWidget* w) { return w->windowHandle(); }
 
@@ -228,9 +230,107 @@ TEST_F(FolderPicker, StartFolderOffTheDrives) {
                         nodes = treeLines(picker()).size();
                         testsupport::clickButton(button(picker(), "Auswahl OK"));
                     });
-        EXPECT_EQ(vok::FILDIR(c.start), c.result);
+        EXPECT_EQ(vok::FILDIR(c.start, {}, 80), c.result);
         EXPECT_EQ(nodes, c.nodes);
     }
+}
+
+// "Auswahl OK" on a folder longer than the caller's field: a box says so and the picker stays
+// open, so nothing is cut into another folder; a folder that fits goes through.
+TEST_F(FolderPicker, FolderLongerThanTheFieldIsRefused) {
+    struct Case {
+        std::size_t width;
+        std::string result;
+        const char* refusal;
+    } cases[] = {
+        {13, "C:\\VOKDATEN\\X", nullptr},  // 13 characters: fits
+        {12, "", "ist 13 Zeichen lang; das Feld fasst höchstens 12 Zeichen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::string refusal;
+        bool stayed = false;
+        whenWaiting(
+            [] { return picker() && picker()->windowTitle() == "Daten-Ordner C:\\VOKDATEN"; },
+            [&] {
+                QTest::keyClick(win(picker()), Qt::Key_Down);  // X
+                whenWaiting([] { return picker()->windowTitle().endsWith("\\X"); },
+                            [&] {
+                                if (c.refusal)
+                                    testsupport::onNextMessageBox([&](QMessageBox* box) {
+                                        refusal = box->text().toStdString();
+                                        testsupport::clickButton(testsupport::buttonOf(box, "OK"));
+                                        whenWaiting([] { return plat::queuedEvents() == 0; },
+                                                    [&] {
+                                                        stayed = picker() != nullptr;
+                                                        if (stayed)
+                                                            QTest::keyClick(win(picker()),
+                                                                            Qt::Key_Escape);
+                                                    });
+                                    });
+                                testsupport::clickButton(button(picker(), "Auswahl OK"));
+                            });
+            });
+        EXPECT_EQ(vok::FILDIR("C:\\VOKDATEN", {}, c.width), c.result);
+        if (c.refusal) {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("C:\\VOKDATEN\\X"), std::string::npos) << refusal;
+            EXPECT_TRUE(stayed);
+        }
+    }
+}
+
+// Folder names the OEM code page cannot spell are shown as they are, but cannot be chosen (a box
+// says why) nor opened: their path would name no folder.
+TEST_F(FolderPicker, NamesOutsideTheCodePageAreShownButRefused) {
+    cwd_.mkdirs("c/\u65e5\u672c/unten");
+    cwd_.mkdirs("c/B\u00fcro\u20ac");
+    std::vector<std::string> lines, afterEnter;
+    std::string title;
+    plat::MessageBoxRecord refusal;
+    bool stayed = false;
+    const std::string got = pick("C:\\", [&](QWidget* dlg) {
+        lines = treeLines(dlg);
+        QTest::keyClick(win(dlg), Qt::Key_Down);  // the first folder: 日本
+        whenWaiting(
+            [dlg] { return dlg->windowTitle().endsWith("\u65e5\u672c"); },
+            [&, dlg] {
+                title = dlg->windowTitle().toStdString();
+                QTest::keyClick(win(dlg), Qt::Key_Return);  // opens nothing
+                whenWaiting(
+                    [] { return plat::queuedEvents() == 0; },
+                    [&, dlg] {
+                        afterEnter = treeLines(dlg);
+                        plat::setNextAnswer(plat::MBID_OK);
+                        testsupport::clickButton(button(dlg, "Auswahl OK"));
+                        whenWaiting(
+                            [] { return plat::queuedEvents() == 0; },
+                            [&, dlg] {
+                                refusal = plat::lastMessageBox();
+                                stayed = picker() != nullptr;
+                                // Another folder goes through.
+                                for (int i = 0; i < 3; ++i) QTest::keyClick(win(dlg), Qt::Key_Down);
+                                whenWaiting(
+                                    [dlg] { return dlg->windowTitle().endsWith("\\A"); },
+                                    [dlg] { testsupport::clickButton(button(dlg, "Auswahl OK")); });
+                            });
+                    });
+            });
+    });
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"C:+*", "  \u65e5\u672c", "  B\u00dcRO\u20ac", "  VOKDATEN",
+                                        "  A", "  ALPHA", "  EMPTY", "  FILES"}));
+    EXPECT_EQ(title, "Daten-Ordner C:\\\u65e5\u672c");
+    // Enter on it opened nothing: the same tree, the folder marked.
+    EXPECT_EQ(afterEnter,
+              (std::vector<std::string>{"C:+", "  \u65e5\u672c*", "  B\u00dcRO\u20ac", "  VOKDATEN",
+                                        "  A", "  ALPHA", "  EMPTY", "  FILES"}));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(refusal.title, "Ordner nicht wählbar");
+    EXPECT_EQ(refusal.text,
+              "Der Ordner\nC:\\\u65e5\u672c\nhat Zeichen im Namen, die VOK->ZEM nicht speichern "
+              "kann.\n\nBitte einen anderen Ordner wählen.");
+    EXPECT_EQ(got, "C:\\A");
 }
 
 TEST_F(FolderPicker, EmptyStartIsTheDataFolder) {

@@ -30,6 +30,7 @@
 #include "platform/value/runtimeset.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "support/file_rights.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 #include "support/xbase_perl.h"
@@ -268,6 +269,60 @@ TEST_F(BranchRegistry, FullDiskDuringInsertIsToldAndLosesNothing) {
     EXPECT_EQ(records(), before);
 }
 
+// A FILPFAD.DBF that cannot be written (for root too: the test's thread gives up root's
+// override) opens after a German notice, for looking only: Enter opens no edit, F7, F8 and F4
+// do nothing, and F2 still evaluates the branch.
+TEST_F(BranchRegistry, ReadOnlyTableIsToldAndOnlyShown) {
+    make({{"1", "Zentrale", "100", "C:\\VOKDATEN"}, {"2", "Zwei"}});
+    const std::string before = cwd_.read("c/prog/FILPFAD.DBF");
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    testsupport::WithoutRootOverride readOnly;
+    const int boxes = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    plat::MessageBoxRecord notice;
+    bool editOpened = true;
+    bool pickerShown = true;
+    std::vector<bool> enabled;
+    int boxesInside = -1;
+    run({[&] {
+             notice = plat::lastMessageBox();
+             for (const char* b : {"bearbeiten ENTER", "Auswertung F2", "Ordner suchen F4",
+                                   "Satz einfügen F7", "Satz löschen F8", "beenden  ESC"})
+                 enabled.push_back(button(registry(), QString::fromUtf8(b))->isEnabled());
+             key(Qt::Key_Return);
+         },
+         [&] {
+             editOpened = vok::FILEDIT::editing();
+             boxesInside = plat::messageBoxCount();
+             key(Qt::Key_F7);
+         },
+         [] { key(Qt::Key_F8); },
+         [] {
+             for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+         },
+         [] { key(Qt::Key_F4); },
+         [&] {
+             pickerShown = picker() != nullptr;
+             boxesInside = plat::messageBoxCount() - boxesInside;
+             key(Qt::Key_F2);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(plat::messageBoxCount() - boxes, 1);
+    EXPECT_EQ(notice.text,
+              "Das Filial-Verzeichnis C:\\PROG\\FILPFAD.DBF ist schreibgeschützt.\n\nEs kann "
+              "nur angesehen werden: Bearbeiten, Einfügen, Löschen und Ordner suchen sind "
+              "gesperrt. Die Auswertung einer Filiale (F2) ist möglich.");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, false, true}));
+    EXPECT_FALSE(editOpened);
+    EXPECT_FALSE(pickerShown);
+    EXPECT_EQ(boxesInside, 0);
+    EXPECT_EQ(gEval.calls, 1);
+    EXPECT_EQ(gEval.path, "C:\\VOKDATEN\\");
+    EXPECT_EQ(cwd_.read("c/prog/FILPFAD.DBF"), before);
+}
+
 TEST_F(BranchRegistry, DeleteAsksAndOnlyYesDeletes) {
     five();
     plat::MessageBoxRecord asked;
@@ -326,6 +381,50 @@ TEST_F(BranchRegistry, FolderSearchOnlyInTheFolderColumn) {
     EXPECT_EQ(startTitle, "Daten-Ordner C:\\FILIALE2");
     // The picker started one folder up; accepting at once writes that folder.
     EXPECT_EQ(records(), (std::vector<std::string>{"0 2|Filiale 2||C:\\FILIALE2|"}));
+}
+
+// A folder longer than the registry's folder field: cut, it named another folder. The picker
+// refuses it with a message and stays open; the record keeps its folder.
+TEST_F(BranchRegistry, FolderLongerThanTheFieldIsRefused) {
+    make({{"2", "Filiale 2", "", "C:\\FILIALE2\\DATEN"}});
+    const std::string longName(188, 'Z');  // C:\FILIALE2\ and 188: 200 characters
+    cwd_.mkdirs("c/filiale2/" + longName);
+    std::string refusal;
+    bool pickerStayed = false;
+    run({[&] {
+             for (int i = 0; i < 3; ++i) key(Qt::Key_Right);
+         },
+         [&] {
+             whenWaiting(
+                 [] { return picker() && picker()->windowTitle() == "Daten-Ordner C:\\FILIALE2"; },
+                 [&] {
+                     // The long one: listed before "daten", as on disk.
+                     QTest::keyClick(picker()->windowHandle(), Qt::Key_Down);
+                     whenWaiting([] { return picker()->windowTitle().endsWith("ZZZZ"); },
+                                 [&] {
+                                     testsupport::onNextMessageBox([&](QMessageBox* box) {
+                                         refusal = box->text().toStdString();
+                                         QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                                         whenWaiting([] { return plat::queuedEvents() == 0; },
+                                                     [&] {
+                                                         pickerStayed = picker() != nullptr;
+                                                         if (picker())
+                                                             QTest::keyClick(
+                                                                 picker()->windowHandle(),
+                                                                 Qt::Key_Escape);
+                                                     });
+                                     });
+                                     testsupport::clickButton(button(picker(), "Auswahl OK"));
+                                 });
+                 });
+             key(Qt::Key_F4);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_NE(refusal.find("ist 200 Zeichen lang; das Feld fasst höchstens 80 Zeichen"),
+              std::string::npos)
+        << refusal;
+    EXPECT_TRUE(pickerStayed);
+    EXPECT_EQ(records(), (std::vector<std::string>{"0 2|Filiale 2||C:\\FILIALE2\\DATEN|"}));
 }
 
 TEST_F(BranchRegistry, EvaluationNeedsAnExistingFolder) {

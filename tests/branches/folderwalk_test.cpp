@@ -99,6 +99,28 @@ TEST_F(FolderWalk, NonAsciiNamesAreShownAndOpenOnEveryLevel) {
     EXPECT_EQ(shown(levels[1]), std::vector<std::string>{"GRÖßE=C:\\übung\\GRÖßE"});
 }
 
+// A name with characters the OEM code page lacks is shown readably, upper case where the code
+// page has the letter, but marked as not storable: its path spells them "?" and names nothing.
+TEST_F(FolderWalk, NamesOutsideTheCodePageAreShownButNotStorable) {
+    cwd_.mkdirs("drive/\u65e5\u672c/unten");
+    cwd_.mkdirs("drive/B\u00fcro\u20ac");
+    cwd_.mkdirs("drive/??");  // a folder really named so: storable
+    std::vector<std::string> shown, refused;
+    const auto drive = vok::walkToFolder("C:", "C:");
+    for (const auto& f : drive[0].folders) (f.storable ? shown : refused).push_back(f.shown);
+    // The drive's own list, in the order of the names on disk.
+    EXPECT_EQ(refused, (std::vector<std::string>{"\u65e5\u672c", "B\u00dcRO\u20ac"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"??", "VOKDATEN", "A", "ALPHA"}));
+
+    // The path of such a folder ("C:\\??") leads to the folder of that name, never into it.
+    const auto levels = vok::walkToFolder("C:", "C:\\??");
+    ASSERT_EQ(levels.size(), 2u);
+    const FolderLevel& top = levels[0];
+    ASSERT_GE(top.next, 0);
+    EXPECT_TRUE(top.folders[top.next].storable);
+    EXPECT_TRUE(levels[1].folders.empty());
+}
+
 TEST_F(FolderWalk, FolderHoldsNothing) {
     cwd_.mkdirs("drive/empty");
     EXPECT_TRUE(vok::folderHoldsNothing("C:\\EMPTY"));

@@ -292,7 +292,7 @@ const DialogCase kDialogs[] = {
      Qt::Key_Escape,
      vok::kHelpAddressMemo},
     {"FolderPicker",
-     [] { vok::FILDIR("C:\\VOKDATEN"); },
+     [] { vok::FILDIR("C:\\VOKDATEN", {}, 80); },
      "Daten-Ordner",
      {},
      Qt::Key_Escape,

@@ -307,6 +307,59 @@ TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// A working folder whose DOS path the program folder setting (80 characters) cannot hold whole:
+// cut, it named the parent folder, where the branch registry was then created. The start says
+// why and ends before anything is written there; a path of 80 characters still starts.
+TEST_F(FrameTest, WorkingFolderLongerThanTheProgramFolderSettingIsRefused) {
+    for (const std::size_t length : {81u, 80u}) {
+        SCOPED_TRACE(length);
+        // C:\KUNDE\ and one folder that makes up the rest.
+        const std::string rel = "KUNDE/" + std::string(length - 9, 'X');
+        cwd.mkdirs("drive/" + rel);
+        cwd.mapDrive('c', "drive", "drive/" + rel);
+        cwd.cd("drive/" + rel);
+        plat::releaseAllMemvars();
+        QString text, title;
+        const int boxes = plat::messageBoxCount();
+        if (length > 80) {
+            testsupport::onNextMessageBox([&](QMessageBox* box) {
+                text = box->text();
+                title = box->windowTitle();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            });
+        }
+        int ended = -1;
+        try {
+            vok::APPSYS();
+        } catch (const ProgramEnded& e) {
+            ended = e.code;
+        }
+        const auto here = [&](const char* name) {
+            return std::filesystem::exists(cwd.path("drive/" + rel + "/" + name));
+        };
+        if (length > 80) {
+            EXPECT_EQ(ended, 1);
+            EXPECT_EQ(title, vok::kFolderRefusedTitle);
+            EXPECT_TRUE(text.startsWith("VOK->ZEM kann nicht aus diesem Ordner gestartet werden"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("81 Zeichen")) << text.toStdString();
+            EXPECT_FALSE(here("OLVAPRV.XPF"));
+            EXPECT_FALSE(here(vok::kMarkerFile));
+            EXPECT_FALSE(std::filesystem::exists(cwd.path("drive/KUNDE/FILPFAD.DBF")));
+            continue;
+        }
+        EXPECT_EQ(ended, -1);
+        EXPECT_EQ(plat::messageBoxCount(), boxes);
+        EXPECT_EQ(plat::TRIM(plat::memvarGet("_PR_LPFAD").text()),
+                  "C:\\KUNDE\\" + std::string(71, 'X'));
+        EXPECT_TRUE(here("OLVAPRV.XPF"));
+        try {
+            vok::APPQUIT(true);
+        } catch (const ProgramEnded&) {
+        }
+    }
+}
+
 // What stands where the marker belongs decides: a link, a folder or a FIFO is a marker this
 // program cannot take, refused as another instance's (and what a link points to is not touched);
 // a folder that does not let the marker be created is the folder's fault, said as such.

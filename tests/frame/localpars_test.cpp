@@ -19,6 +19,7 @@
 #include "frame/menu.h"
 #include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/memvars.h"
@@ -246,6 +247,44 @@ TEST_F(SettingsDialog, PickedFolderSurvivesEscAndReopensTheTables) {
     EXPECT_EQ(folderOf(15), "FIL2");
     reload();
     EXPECT_EQ(s::trimmed(Text::DataFolder), "C:\\FIL2");
+}
+
+// A folder of 102 characters picked with F4: cut to the field's 80 it named another folder. The
+// picker refuses it with a message, the field and the setting keep their folder.
+TEST_F(SettingsDialog, FolderLongerThanTheFieldIsRefused) {
+    const std::string longName(99, 'A');  // C:\ and 99: 102 characters, listed first
+    cwd_.mkdirs("drive/" + longName);
+    plat::setNextAnswer(plat::MBID_OK);  // the refusal
+    std::string shown;
+    run([&](vok::LOCALPARS& d) {
+        whenShown("Daten-Ordner C:\\VOKDATEN", [](QWidget* p) {
+            QTest::keyClick(p->windowHandle(), Qt::Key_Up);  // C:\FIL2
+            QTest::keyClick(p->windowHandle(), Qt::Key_Up);  // the long one
+            whenTrue([p] { return p->windowTitle().endsWith("AAAA"); },
+                     [p] {
+                         for (QPushButton* b : p->findChildren<QPushButton*>())
+                             if (b->text() == "Auswahl OK") testsupport::clickButton(b);
+                         whenWaiting([] { return plat::queuedEvents() == 0; },
+                                     [p] { QTest::keyClick(p->windowHandle(), Qt::Key_Escape); });
+                     });
+        });
+        key(d, Qt::Key_F4);
+        whenWaiting([] { return plat::lastMessageBox().title == "Ordner nicht wählbar"; },
+                    [&] {
+                        whenWaiting([&d] { return d.window()->isEnabled(); },
+                                    [&] {
+                                        shown = plat::TRIM(field(d, 1)->editBuffer());
+                                        key(d, Qt::Key_Escape);
+                                    });
+                    });
+    });
+    EXPECT_NE(plat::lastMessageBox().text.find("ist 102 Zeichen lang"), std::string::npos)
+        << plat::lastMessageBox().text;
+    EXPECT_EQ(shown, "C:\\VOKDATEN");
+    EXPECT_EQ(s::trimmed(Text::DataFolder), "C:\\VOKDATEN");
+    reload();
+    EXPECT_EQ(s::trimmed(Text::DataFolder), "C:\\VOKDATEN");
+    EXPECT_EQ(openAreas(), std::vector<int>{});
 }
 
 // F3: a font followed by Esc is lost; followed by F2 the file holds it, upper case.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <chrono>
@@ -240,13 +241,18 @@ TEST_F(CupsPrint, PrintsThroughTheRealDialogIntoTheChosenQueue) {
     }
 }
 
+// A queue that refuses jobs: a German box names the printer and offers Wiederholen and
+// Abbrechen, the scheduler's own text only as its last line; no runtime error box.
 TEST_F(CupsPrint, RefusedJobIsReportedAndCanBeRetried) {
     fill(3);
     ASSERT_EQ(Scheduler::admin("cupsreject Buero"), "");
-    QString report;
+    QString report, title;
+    QStringList buttons;
     int boxes = 0;
     testsupport::onNextMessageBox([&](QMessageBox* box) {
         report = box->text();
+        title = box->windowTitle();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
         ++boxes;
         // Once the queue takes jobs again, Retry sends the same job.
         Scheduler::admin("cupsaccept Buero");
@@ -254,8 +260,13 @@ TEST_F(CupsPrint, RefusedJobIsReportedAndCanBeRetried) {
     });
     printAnswering([](QWidget* dlg) { QTest::keyClick(dlg->windowHandle(), Qt::Key_Return); });
     EXPECT_EQ(boxes, 1);
-    EXPECT_TRUE(report.contains("Der Druckauftrag wurde abgelehnt")) << report.toStdString();
-    EXPECT_TRUE(report.contains("Buero")) << report.toStdString();
+    const QStringList lines = report.split('\n');
+    EXPECT_EQ(lines.front().toStdString(), "Der Drucker Buero nimmt keine Aufträge an.");
+    EXPECT_TRUE(lines.back().startsWith("Meldung des Drucksystems: ")) << report.toStdString();
+    EXPECT_FALSE(report.contains("PRINT") || report.contains("endDoc")) << report.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons.join('|').toStdString(), "Abbrechen|Wiederholen");
+    EXPECT_EQ(title.toStdString(), "Drucken");
     EXPECT_FALSE(cups_.job("Buero").empty());
 }
 
@@ -263,7 +274,7 @@ TEST_F(CupsPrint, RefusedJobGivenUpPrintsNothing) {
     fill(3);
     ASSERT_EQ(Scheduler::admin("cupsreject Buero"), "");
     testsupport::onNextMessageBox([](QMessageBox* box) {
-        testsupport::clickButton(testsupport::buttonOf(box, "Ignorieren"));
+        testsupport::clickButton(testsupport::buttonOf(box, "Abbrechen"));
     });
     printAnswering([](QWidget* dlg) { QTest::keyClick(dlg->windowHandle(), Qt::Key_Return); });
     EXPECT_TRUE(cups_.job("Buero", 2).empty());

@@ -139,6 +139,33 @@ TEST_F(Settings, ProgramFolderFollowsTheStartFolder) {
     }
 }
 
+// The program folder must name the working folder whole: a DOS path longer than the setting, or
+// a name the OEM code page cannot spell, is refused (cut or spelled with "?", it names another
+// folder).
+TEST_F(Settings, ProgramFolderThatCannotNameTheWorkingFolderIsRefused) {
+    struct Case {
+        std::string folder;   // under drive_c
+        const char* refusal;  // part of the text, nullptr: none
+    } cases[] = {
+        {"PROG/" + std::string(72, 'L'), nullptr},  // C:\PROG\ + 72 = 80
+        {"PROG/" + std::string(73, 'L'), "81 Zeichen lang"},
+        {"B\xc3\xbcro", nullptr},  // Büro: in the code page
+        {"\xe6\x97\xa5\xe6\x9c\xac", "Zeichen, die VOK->ZEM nicht speichern kann"},  // 日本
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        t.mkdirs("drive_c/" + c.folder);
+        t.mapDrive('c', "drive_c", "drive_c/" + c.folder);
+        t.cd("drive_c/" + c.folder);
+        const std::string why = programFolderRefusal();
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        }
+    }
+}
+
 TEST_F(Settings, BlankDataFolderBecomesTheProgramFolder) {
     for (const std::string& blank : {std::string(80, ' '), std::string(), std::string(3, ' ')}) {
         storeOnly({{"_PR_NPFAD", blank}});

@@ -1,6 +1,7 @@
 #include "platform/codepage/codepage.h"
 
 #include <array>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -238,6 +239,41 @@ std::string ansiToOem(std::string_view ansi) {
     for (std::size_t i = 0; i < ansi.size(); ++i) {
         out[i] = static_cast<char>(t[static_cast<unsigned char>(ansi[i])]);
     }
+    return out;
+}
+
+std::string wrapUtf8(std::string_view utf8, std::size_t width, char breakAfter) {
+    if (width == 0) return std::string(utf8);
+    std::string out;
+    std::vector<std::string_view> line;  // one code point each
+    auto flush = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) out += line[k];
+        line.erase(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 1;
+        while (i + len < utf8.size() && (static_cast<unsigned char>(utf8[i + len]) & 0xC0) == 0x80)
+            ++len;
+        const std::string_view one = utf8.substr(i, len);
+        i += len;
+        if (one == "\n") {
+            flush(line.size());
+            out += '\n';
+            continue;
+        }
+        line.push_back(one);
+        if (line.size() <= width) continue;
+        std::size_t cut = width;
+        for (std::size_t k = width; k > width / 2; --k) {
+            if (line[k - 1].size() == 1 && line[k - 1][0] == breakAfter) {
+                cut = k;
+                break;
+            }
+        }
+        flush(cut);
+        out += '\n';
+    }
+    flush(line.size());
     return out;
 }
 

@@ -15,6 +15,7 @@
 //    five undefined bytes to '?'. Bytes that both pages hold round-trip.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ int unicodeToAnsi(char32_t u);
 std::string oemToUtf8(std::string_view oem);
 // Each code point without an OEM byte, and each malformed UTF-8 sequence, becomes replacement.
 std::string utf8ToOem(std::string_view utf8, char replacement = '?');
+
+// The UTF-8 text in lines of at most width characters (code points), broken after the last
+// breakAfter in the second half of a line where there is one, else where the line is full; line
+// breaks already in the text start a new line. For a long path in a message box, which wraps only
+// at blanks.
+std::string wrapUtf8(std::string_view utf8, std::size_t width, char breakAfter);
 
 std::string oemToAnsi(std::string_view oem);
 std::string ansiToOem(std::string_view ansi);

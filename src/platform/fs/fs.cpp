@@ -307,6 +307,8 @@ std::string DirEntry::attributes() const {
     return a;
 }
 
+bool DirEntry::oemName() const { return toHost(name) == hostName; }
+
 std::vector<DirEntry> DIRECTORY(std::string_view spec, std::string_view attributes) {
     bool withFolders = false, withHidden = false;
     for (const char c : attributes) {
@@ -344,6 +346,7 @@ std::vector<DirEntry> DIRECTORY(std::string_view spec, std::string_view attribut
         std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
         e.time = hms;
         e.name = fromHost(name);
+        e.hostName = std::move(name);
         return e;
     };
 

@@ -56,7 +56,8 @@ bool folderExists(std::string_view path);
 
 // One entry of a directory listing.
 struct DirEntry {
-    std::string name;  // OEM text, as on disk
+    std::string name;      // OEM text, as on disk ("?" for a character CP850 lacks)
+    std::string hostName;  // the name on disk (UTF-8)
     std::uint64_t size = 0;
     Date date;         // last write, local time
     std::string time;  // "hh:mm:ss"
@@ -65,6 +66,9 @@ struct DirEntry {
     bool readOnly = false;
     // The runtime's attribute letters: "D" folder, "H" hidden, "R" read-only ("" for a plain file).
     std::string attributes() const;
+    // False when the name on disk holds a character that CP850 lacks: `name` then names another
+    // file, or none, and the entry cannot be named by a program path.
+    bool oemName() const;
 };
 
 // Stands in for DIRECTORY(cSpec, cAttr). cSpec is a folder with a trailing "\" (every entry) or a

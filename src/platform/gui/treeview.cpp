@@ -3,8 +3,10 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 
 #include "platform/gui/events.h"
@@ -23,6 +25,42 @@ QIcon iconOf(int id) {
     cache.emplace(id, icon);
     return icon;
 }
+
+// The tree marks one item, the current one, and keeps it in view: a line of descent deeper than
+// the tree is wide scrolls sideways instead of leaving the item beside the view.
+class MarkingTree : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        QTreeWidget::scrollTo(index, hint);
+        if (!index.isValid()) return;
+        // Items just added: the width and the scroll range are due only at the next layout.
+        header()->resizeSections(QHeaderView::ResizeToContents);
+        updateGeometries();
+        // Qt scrolls to the column; the item's own place is its indentation within it.
+        const QRect r = visualRect(index);
+        const int start = r.left() - indentation();  // with its expand button
+        const int end = r.left() + iconSize().width() + 8 +
+                        fontMetrics().horizontalAdvance(index.data().toString());
+        const int width = viewport()->width();
+        int dx = 0;
+        if (start < 0) {
+            dx = start;
+        } else if (end > width) {
+            dx = std::min(start, end - width);
+        }
+        if (dx != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    }
+
+  protected:
+    // The selection is the marked item. Qt would take the item under the middle of its row,
+    // which for an item beside the view is none: the mark was lost and the next key began
+    // again at the top.
+    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags command) override {
+        if (selectionModel()) selectionModel()->select(currentIndex(), command);
+    }
+};
 
 QTreeWidget* treeWidget(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
@@ -132,9 +170,13 @@ void TreeView::destroy() {
 }
 
 QWidget* TreeView::makeWidget(QWidget* parentWidget) {
-    auto* t = new QTreeWidget(parentWidget);
+    auto* t = new MarkingTree(parentWidget);
     t->setColumnCount(1);
     t->header()->hide();
+    // As wide as the deepest item, so that the tree scrolls sideways to it.
+    t->header()->setStretchLastSection(false);
+    t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setRootIsDecorated(hasButtons);
     t->setItemsExpandable(true);
     t->setExpandsOnDoubleClick(false);
@@ -184,7 +226,8 @@ void TreeView::setData(TreeViewItem* item) {
     QSignalBlocker block(widget_);
     auto* t = treeWidget(widget_);
     t->setCurrentItem(item ? item->q_ : nullptr);
-    if (item && item->q_) t->scrollToItem(item->q_);
+    // Not scrollToItem, which passes over the sideways scroll of the view's own scrollTo.
+    if (item && item->q_) t->scrollTo(t->currentIndex());
 }
 
 void TreeView::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {

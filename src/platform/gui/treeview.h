@@ -19,6 +19,8 @@
 //    (adding, removing, marking, expanding) report nothing.
 //  - Items are owned by their parent item; delItem and clear free them, and pointers to them are
 //    dangling afterwards. The root item lives as long as the tree object.
+//  - The marked item is always in view, sideways too: the tree is as wide as its widest item and
+//    scrolls to the marked one, however deep it lies; the arrow keys go on from it.
 //  - Captions are UTF-8. GUI thread only.
 #pragma once
 

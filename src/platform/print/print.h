@@ -26,9 +26,11 @@
 //    document with nothing drawn at all) prints no empty sheet; a document with nothing drawn
 //    sends no job.
 //  - Failures of the printer platform (an unknown printer, drawing outside a document, a PDF that
-//    cannot be written, a job the queue or CUPS refuses) go through plat::raiseError, subsystem
-//    "PRINT", German description. A refused job can be retried from the error box; Ignore gives
-//    it up. A job taken by a stopped queue is reported in a message box: it waits there.
+//    cannot be written, no CUPS) go through plat::raiseError, subsystem "PRINT", German
+//    description. A job the queue refuses is the user's affair, not a runtime error: endDoc asks
+//    in a German box ("Der Drucker ... nimmt keine Aufträge an") with Wiederholen, which sends
+//    the same job again, and Abbrechen, which gives it up; the scheduler's text is its last line.
+//    A job taken by a stopped queue is reported in a message box: it waits there.
 //  - GUI thread only. Devices and presentation spaces are not copyable.
 //  - REQUIRES: the Qt application exists (plat::initGui) before any call here.
 #pragma once

@@ -58,10 +58,15 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 struct Cups {
     using PrintFile = int (*)(const char* printer, const char* file, const char* title,
                               int numOptions, void* options);
+    using LastError = int (*)();
     using LastErrorString = const char* (*)();
     PrintFile printFile = nullptr;
+    LastError lastError = nullptr;
     LastErrorString lastErrorString = nullptr;
 };
+
+// The IPP status of a queue that does not accept jobs (cupsreject, or full).
+constexpr int kIppNotAcceptingJobs = 0x0506;
 
 const Cups* cups() {
     static const Cups* loaded = []() -> const Cups* {
@@ -69,9 +74,10 @@ const Cups* cups() {
         if (!lib) return nullptr;
         static Cups c;
         c.printFile = reinterpret_cast<Cups::PrintFile>(dlsym(lib, "cupsPrintFile"));
+        c.lastError = reinterpret_cast<Cups::LastError>(dlsym(lib, "cupsLastError"));
         c.lastErrorString =
             reinterpret_cast<Cups::LastErrorString>(dlsym(lib, "cupsLastErrorString"));
-        return c.printFile && c.lastErrorString ? &c : nullptr;
+        return c.printFile && c.lastError && c.lastErrorString ? &c : nullptr;
     }();
     return loaded;
 }
@@ -247,10 +253,18 @@ void Printer::submit(const std::filesystem::path& pdf, const std::string& title)
                        "Drucken");
             return;
         }
+        // Refused: the user's answer, not a runtime error. The scheduler's own words (English as
+        // a rule) only as the last line.
+        std::string text =
+            c->lastError() == kIppNotAcceptingJobs
+                ? "Der Drucker " + devName_ + " nimmt keine Aufträge an."
+                : "Der Drucker " + devName_ + " hat den Druckauftrag nicht angenommen.";
+        text += "\n\nWiederholen schickt den Auftrag noch einmal, Abbrechen verwirft ihn.";
         const char* why = c->lastErrorString();
-        std::string text = "Der Druckauftrag wurde abgelehnt";
-        if (why && *why) text += " (" + std::string(why) + ")";
-        if (raiseError(printError(text, devName_)) == ErrorAction::Ignore) return;
+        if (why && *why) text += "\n\nMeldung des Drucksystems: " + std::string(why);
+        if (messageBox(nullptr, text, "Drucken", {"Wiederholen", "Abbrechen"}, 1, 2,
+                       MB_ICONEXCLAMATION) != 1)
+            return;
     }
 }
 

@@ -103,5 +103,23 @@ TEST(Codepage, MalformedUtf8BecomesReplacement) {
     EXPECT_EQ(utf8ToOem(""), "");
 }
 
+// A long path in lines a message box shows whole: after a "\\" late in the line where there is
+// one, else where the line is full; characters count once, however many bytes they take.
+TEST(Codepage, WrapsLongTextsForMessageBoxes) {
+    struct Case {
+        const char* in;
+        std::size_t width;
+        const char* want;
+    } cases[] = {
+        {"C:\\KURZ", 10, "C:\\KURZ"},
+        {"C:\\AAAA\\BBBBBB", 10, "C:\\AAAA\\\nBBBBBB"},
+        {"C:\\ZZZZZZZZZZZZ", 10, "C:\\ZZZZZZZ\nZZZZZ"},  // the "\\" lies in the first half
+        {"\u65e5\u672c\u65e5\u672c\u65e5", 2, "\u65e5\u672c\n\u65e5\u672c\n\u65e5"},
+        {"ab\ncd", 3, "ab\ncd"},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapUtf8(c.in, c.width, '\\'), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace plat

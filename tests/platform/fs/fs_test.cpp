@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/file/file.h"
 #include "support/temp_cwd.h"
@@ -73,6 +74,21 @@ TEST_F(DosPaths, NamesOutsideAsciiGoThroughTheOemCodePage) {
     const auto list = DIRECTORY("C:\\B*", "D");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "B\x81ro");
+    EXPECT_EQ(list[0].hostName, "B\u00fcro");
+    EXPECT_TRUE(list[0].oemName());
+
+    // A name the code page lacks characters of is listed with "?", and says so.
+    t.mkdirs("drive_c/\u65e5\u672c");
+    t.mkdirs("drive_c/B\u00fcro\u20ac");
+    std::map<std::string, DirEntry> byHost;
+    for (DirEntry& e : DIRECTORY("C:\\", "D")) byHost[e.hostName] = e;
+    ASSERT_EQ(byHost.count("\u65e5\u672c"), 1u);
+    ASSERT_EQ(byHost.count("B\u00fcro\u20ac"), 1u);
+    EXPECT_EQ(byHost["\u65e5\u672c"].name, "??");
+    EXPECT_EQ(byHost["B\u00fcro\u20ac"].name, "B\x81ro?");
+    EXPECT_FALSE(byHost["\u65e5\u672c"].oemName());
+    EXPECT_FALSE(byHost["B\u00fcro\u20ac"].oemName());
+    EXPECT_TRUE(byHost["B\u00fcro"].oemName());
 }
 
 TEST_F(DosPaths, UnmappedOrBrokenDrivesDoNotExist) {

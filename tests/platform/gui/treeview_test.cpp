@@ -83,4 +83,40 @@ TEST_F(TreeViewTest, EventOfARemovedItemIsDropped) {
     EXPECT_EQ(widget()->topLevelItemCount(), 0);
 }
 
+// A line of descent deeper than the tree is wide, as the folder picker builds it: the marked
+// item is always in view, also sideways, and Down goes on to the next item.
+TEST_F(TreeViewTest, DeepMarkedItemStaysInViewAndDownGoesOn) {
+    tree_->rootItem()->clear();
+    plat::TreeViewItem* parent = tree_->rootItem()->addItem("C:");
+    for (int level = 1; level <= 14; ++level) {
+        plat::TreeViewItem* next = parent->addItem("EBENE" + std::to_string(level));
+        parent->addItem("DANEBEN" + std::to_string(level));
+        parent->expand(true);
+        parent = next;
+    }
+    plat::TreeViewItem* child = parent->addItem("UNTEN");
+    parent->expand(true);
+    tree_->setData(parent);
+    widget()->setFocus();
+
+    auto inView = [this](const char* caption) {
+        QTreeWidgetItem* q = widget()->currentItem();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->text(0), caption);
+        const QRect r = widget()->visualItemRect(q);
+        const QRect view = widget()->viewport()->rect();
+        EXPECT_TRUE(view.contains(r.topLeft())) << caption << " at " << r.x() << "," << r.y();
+        EXPECT_LE(r.left() + 40, view.right()) << caption << " shows too little of itself";
+    };
+    inView("EBENE14");
+    QTest::keyClick(widget()->window()->windowHandle(), Qt::Key_Down);
+    drain();
+    EXPECT_EQ(tree_->getData(), child);
+    inView("UNTEN");
+    QTest::keyClick(widget()->window()->windowHandle(), Qt::Key_Up);
+    drain();
+    EXPECT_EQ(tree_->getData(), parent);
+    inView("EBENE14");
+}
+
 }  // namespace
