@@ -167,6 +167,10 @@ TEST_F(RegistryTable, AFullDiskDuringAnInsertLosesNothing) {
         EXPECT_EQ(numbers(), before);
     }
     ::sigaction(SIGXFSZ, &old, nullptr);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(cwd_.root()))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"FILPFAD.DBF"}) << "nothing half-written left";
     tbl::DBGOTO(20);
     insertBlankAfter();
     EXPECT_EQ(numbers().size(), 21u);

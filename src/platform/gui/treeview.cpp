@@ -41,7 +41,7 @@ class MarkingTree : public QTreeWidget {
         // Qt scrolls to the column; the item's own place is its indentation within it.
         const QRect r = visualRect(index);
         const int start = r.left() - indentation();  // with its expand button
-        const int end = r.left() + iconSize().width() + 8 +
+        const int end = r.left() + iconSize().width() + 16 +
                         fontMetrics().horizontalAdvance(index.data().toString());
         const int width = viewport()->width();
         int dx = 0;
