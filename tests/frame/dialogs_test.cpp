@@ -13,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "branches/fildir.h"
 #include "branches/filedit.h"
@@ -201,10 +202,12 @@ TEST_P(Dialogs, ErrorInsideIsDroppedAndClosingGivesBackMainWindowAndFocus) {
     EXPECT_EQ(plat::SETAPPFOCUS(), focusBefore);
 }
 
+// The dialogs that show a help label.
+class HelpLabels : public Dialogs {};
+
 // F1 in a dialog with a help label shows the label's topic.
-TEST_P(Dialogs, F1ShowsTheTopicOfTheHelpLabel) {
+TEST_P(HelpLabels, F1ShowsTheTopicOfTheHelpLabel) {
     const DialogCase& c = GetParam();
-    if (!c.help) GTEST_SKIP() << "no help label";
     std::vector<std::string> shown;
     plat::PageViewer real =
         plat::setPageViewer([&shown](const std::filesystem::path& page, const std::string& anchor) {
@@ -337,7 +340,18 @@ const DialogCase kDialogs[] = {
      kEvaluation, Qt::Key_Escape, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryDialog, Dialogs, ::testing::ValuesIn(kDialogs),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string caseName(const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, Dialogs, ::testing::ValuesIn(kDialogs), caseName);
+
+std::vector<DialogCase> withHelpLabel() {
+    std::vector<DialogCase> cases;
+    for (const DialogCase& c : kDialogs)
+        if (c.help) cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHelpLabel, HelpLabels, ::testing::ValuesIn(withHelpLabel()),
+                         caseName);
 
 }  // namespace
