@@ -134,7 +134,12 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     } else {
         bool moved = false;
         if (lJournals) lOk = openJournals(dpfad, lCentral, bar, text, moved);
-        if (!moved) openEvaluationTable(dpfad, ZemartOpener::Tables);
+        // No run can fill a table that another VOK->ZEM on this data folder holds.
+        if (!moved && openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+            plat::CONFIRMBOX(dlg.get(), inUseText(dpfad), "Fehler", plat::MB_OK,
+                             plat::MB_SETFOREGROUND | plat::MB_ICONEXCLAMATION);
+            lOk = false;
+        }
     }
     dlg->destroy();
     return lOk;

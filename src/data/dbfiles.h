@@ -41,9 +41,11 @@ struct TableDescriptor {
 // table too. cPath: the data folder (OEM, trailing blanks and a missing "\" are taken care of).
 // lCentral: ZLAGER instead of MLAGER as the store table.
 // Returns true only with lJournals, when F1 and C1 opened with their indexes, and L1 too when
-// LIEFER.DBF exists. A missing folder or journal runs the file-error dialog (IFFILE): a new
-// folder chosen there ends this call with false (nothing more is opened from the old folder).
-// REQUIRES: the settings are declared (MEMVARS); GUI thread.
+// LIEFER.DBF exists, and ZEMART opened: when another program (another VOK->ZEM on the same data
+// folder) holds ZEMART, a German box says so, area 15 stays empty and the result is false. A
+// missing folder or journal runs the file-error dialog (IFFILE): a new folder chosen there ends
+// this call with false (nothing more is opened from the old folder). REQUIRES: the settings are
+// declared (MEMVARS); GUI thread.
 bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral = false);
 
 // Opens one back-office table of the data folder dpfad, shared, in the selected work area with its

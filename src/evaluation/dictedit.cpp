@@ -98,7 +98,13 @@ DICTEDIT& DICTEDIT::CREATE() {
         // Reported by the error box; the window shows what is open.
     }
     tbl::DBSELECTAREA(kArtArea);
-    nLastrec = artOpen() ? static_cast<long>(tbl::LASTREC()) : 0;
+    // No evaluation table (another VOK->ZEM holds it, or opening it failed): the user has been
+    // told, and a window over nothing would claim that there is no evaluation.
+    if (!artOpen()) {
+        oDlg->destroy();
+        return *this;
+    }
+    nLastrec = static_cast<long>(tbl::LASTREC());
 
     plat::Window* area = oDlg->drawingArea();
     otex = area->add<plat::Static>(plat::Pos{10, 390}, plat::Size{600, 16},
@@ -124,13 +130,15 @@ DICTEDIT& DICTEDIT::CREATE() {
     oGroup->create();
     for (plat::PushButton* b : {delbutton, insbutton, sendbtn, escButton, oButton}) b->create();
 
-    if (artOpen()) {
-        tbl::DBGOTOP();
-        const plat::Value knumm = tbl::FIELDGET("KNUMM");
-        if (knumm.isNumber() && knumm.number() > 0) {
-            otex->setCaption(lastRunHeading(tbl::FIELDGET("DATA").date(),
-                                            tbl::FIELDGET("DATB").date(), nLastrec));
-        }
+    tbl::DBGOTOP();
+    const plat::Value knumm = tbl::FIELDGET("KNUMM");
+    if (nLastrec > 0 && evaluationIncomplete()) {
+        // A run was killed part-way: its table must not pass for the last evaluation.
+        otex->setCaption(incompleteRunHeading(tbl::FIELDGET("DATA").date(),
+                                              tbl::FIELDGET("DATB").date(), nLastrec));
+    } else if (knumm.isNumber() && knumm.number() > 0) {
+        otex->setCaption(
+            lastRunHeading(tbl::FIELDGET("DATA").date(), tbl::FIELDGET("DATB").date(), nLastrec));
     }
 
     PBROWSE(oGroup, {4, 34}, {614, 350});

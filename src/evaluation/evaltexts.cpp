@@ -20,6 +20,12 @@ std::string lastRunHeading(plat::Date from, plat::Date to, long records) {
            plat::STR(static_cast<double>(records), 6) + " Sätze";
 }
 
+std::string incompleteRunHeading(plat::Date from, plat::Date to, long records) {
+    return "Unvollständige Auswertung vom  " + plat::DTOC(from) + "  bis  " + plat::DTOC(to) +
+           " (Lauf nicht beendet)  " + plat::LTRIM(plat::STR(static_cast<double>(records))) +
+           " Sätze - bitte neu auswerten!";
+}
+
 std::string counterLine(long records) {
     return plat::STR(static_cast<double>(records), 9) + "   Sätze wurden auswertet!";
 }

@@ -15,6 +15,13 @@ inline constexpr const char* kNoEvaluation = "Keine Auswertung vorhanden!";
 inline constexpr const char* kRunCompleted = "Auswertung beendet!";
 inline constexpr const char* kRunCancelled = "Auswertung durch Anwender abgebrochen!";
 inline constexpr const char* kStatusCancelled = "Auswertung vom Anwender abgebrochen ";
+// After a run that a runtime error ended (the error box has said why): the phase line, the
+// counter line and the window's status line.
+inline constexpr const char* kRunFailed = "Auswertung fehlgeschlagen!";
+inline constexpr const char* kRunFailedNoExport =
+    "Keine Datei geschrieben, die letzte Ausgabe bleibt unverändert.";
+inline constexpr const char* kStatusFailed =
+    "Letzte Auswertung fehlgeschlagen - keine Daten-Auswertung vorhanden!";
 inline constexpr const char* kDeleteQuestion = "Daten-Satz wirklich löschen ?";
 inline constexpr const char* kDeleteTitle = "Achtung !!  Datensatz löschen:";
 inline constexpr const char* kPeriodTitle = "Ungültiger Zeitraum";
@@ -32,6 +39,9 @@ std::string windowTitle(bool central, std::string_view folder);
 
 // The status line of a window that opens on a completed run's table: its period and the count.
 std::string lastRunHeading(plat::Date from, plat::Date to, long records);
+
+// The status line of a window that opens on a table that no run completed (the run was killed).
+std::string incompleteRunHeading(plat::Date from, plat::Date to, long records);
 
 // The dialog's counter line after a run.
 std::string counterLine(long records);

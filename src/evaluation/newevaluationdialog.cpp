@@ -154,14 +154,10 @@ long NewEvaluationDialog::runEvaluation(plat::Date dFrom, plat::Date dTo,
     request.storePrice = settings::get(settings::Flag::StorePrice);
     retry_ = true;
     DialogRunView view(*this);
-    RunResult result;
-    try {
-        result = ZEMJOB(request, view);
-    } catch (const plat::RuntimeError&) {
-        // Reported by the error box; what was summed up to the failure stays.
-    }
+    const RunResult result = ZEMJOB(request, view);
     view.finish();
-    retry_ = result.completed;
+    outcome_ = result.outcome;
+    retry_ = result.completed();
     nStueck_ = result.nStueck;
     nNetto_ = result.nNetto;
     return result.count;
@@ -311,8 +307,11 @@ void NewEvaluationDialog::startRun() {
     DELKEY();
     quit_->enable();
     start_->enable();
-    msgstat_->setCaption(retry_ ? kRunCompleted : kRunCancelled);
-    OPrgtx_->setCaption(counterLine(count));
+    // Only a completed run is reported as done and exported; a failed one leaves the last export
+    // file as it was.
+    const bool failed = outcome_ == RunOutcome::Failed;
+    msgstat_->setCaption(retry_ ? kRunCompleted : failed ? kRunFailed : kRunCancelled);
+    OPrgtx_->setCaption(failed ? kRunFailedNoExport : counterLine(count));
     if (retry_) {
         window_.window->disable();
         DICTEDIT::exportEvaluation(evalvars::branch(), true);
@@ -323,7 +322,7 @@ void NewEvaluationDialog::startRun() {
         window_.status->setCaption(
             dialogResultText(dat1_.date(), dat2_.date(), nStueck_, nNetto_, records));
     } else {
-        window_.status->setCaption(kStatusCancelled);
+        window_.status->setCaption(failed ? kStatusFailed : kStatusCancelled);
     }
     ARTEDIT(plat::KEY_GOTO, 1);
 }

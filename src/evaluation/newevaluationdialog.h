@@ -90,10 +90,11 @@ class NewEvaluationDialog {
     plat::Value artgr_;
     const std::string article_ = std::string(13, ' ');  // never changed: all articles
 
-    bool retry_ = true;       // the run flag: false after a cancel
-    bool dialogOpen_ = true;  // the loop flag: false on Esc or the close box
-    double nStueck_ = 0;      // total quantity of the last run
-    double nNetto_ = 0;       // total net amount of the last run
+    bool retry_ = true;                        // the run flag: false after a cancel
+    RunOutcome outcome_ = RunOutcome::Failed;  // how the last run ended
+    bool dialogOpen_ = true;                   // the loop flag: false on Esc or the close box
+    double nStueck_ = 0;                       // total quantity of the last run
+    double nNetto_ = 0;                        // total net amount of the last run
 };
 
 // The dialog's side of a run: the phase and hint lines, the bar, the window's status line and

@@ -32,6 +32,8 @@
 #include "evaluation/table/artcreate.h"
 #include "evaluation/table/workareas.h"
 #include "evaluation/zemrules.h"
+#include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/file/coding.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -214,6 +216,24 @@ class Sums {
     std::vector<int> slots_;
 };
 
+// For the life of the run, an error that the user does not retry ends it: Ignore would let it go
+// on to a wrong figure. The handler outside still shows the error.
+class RetryOrFail {
+  public:
+    RetryOrFail()
+        : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& info) {
+              if (outer_ && outer_(info) == plat::ErrorAction::Retry && info.canRetry)
+                  return plat::ErrorAction::Retry;
+              throw plat::RuntimeError(info);
+          })) {}
+    ~RetryOrFail() { plat::setErrorHandler(std::move(outer_)); }
+    RetryOrFail(const RetryOrFail&) = delete;
+    RetryOrFail& operator=(const RetryOrFail&) = delete;
+
+  private:
+    plat::ErrorHandler outer_;
+};
+
 class Run {
   public:
     Run(const RunRequest& r, RunView& v)
@@ -228,6 +248,8 @@ class Run {
     RunResult go();
 
   private:
+    RunOutcome passes();
+    void giveUp();
     // ZEMART's three summed fields and how each rounds what is stored into it.
     struct SumField {
         const tbl::FieldInfo* info = nullptr;
@@ -267,7 +289,30 @@ class Run {
 };
 
 RunResult Run::go() {
-    select(kArtArea).zap();
+    RunResult result;
+    try {
+        const RetryOrFail strict;
+        result.outcome = passes();
+    } catch (const plat::RuntimeError&) {
+        // Reported where it happened.
+    } catch (const std::exception& e) {
+        try {
+            plat::raiseError(plat::exceptionInfo(e, "ZEMJOB"));
+        } catch (const plat::RuntimeError&) {
+        }
+    }
+    if (result.outcome == RunOutcome::Failed) giveUp();
+    result.count = count_;
+    result.nStueck = nStueck_;
+    result.nNetto = nNetto_;
+    return result;
+}
+
+RunOutcome Run::passes() {
+    select(kArtArea);
+    if (!art_.used()) art_.zap();  // no table to fill: the engine's error
+    markRunStarted();
+    art_.zap();
     preis_ = sumField("PREIS");
     ekpre_ = sumField("EKPRE");
     anzal_ = sumField("ANZAL");
@@ -313,13 +358,40 @@ RunResult Run::go() {
     art_.goTop();
     view_.refreshBrowse();
     if (!art_.eof()) art_.fieldPut("KNUMM", Value(nStueck_));
+    // The table is whole on disk before the mark goes: a kill in between leaves it marked.
+    art_.commit();
+    markRunEnded();
     view_.status(
         runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
     // The bar ends full: at the end of its range, which the store pass made as long as ZEMART.
     // A range of one record or none draws nothing, so the bar then ends on the journal passes'.
     if (barMaximum_ <= barMinimum_) barRange(1, 10, 2000);
     view_.progress(barMaximum_);
-    return {retry_, count_, nStueck_, nNetto_};
+    return retry_ ? RunOutcome::Completed : RunOutcome::Cancelled;
+}
+
+// After a failure: nothing of the run stays to be shown, printed or exported. Errors here are
+// not shown again; when the table cannot be emptied its mark stays and tells the next opening.
+void Run::giveUp() {
+    sums_.clear();
+    const plat::ScopedErrorHandler quiet(
+        [](const plat::ErrorInfo& info) -> plat::ErrorAction { throw plat::RuntimeError(info); });
+    try {
+        select(kArtArea);
+        if (art_.used()) {
+            art_.zap();
+            art_.commit();
+            markRunEnded();
+            art_.setOrder(1);
+            art_.goTop();
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        hint("");
+        view_.refreshBrowse();
+    } catch (const std::exception&) {
+    }
 }
 
 void Run::journalPass(const Pass& pass) {

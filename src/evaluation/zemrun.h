@@ -10,6 +10,13 @@
 //    from-date) up to the to-date, sums each line into the ZEMART record of its article, then
 //    fills the store data (D1) in record order. It leaves ZEMART selected in ARTNR order on its
 //    first record.
+//  - Completion: before it empties ZEMART the run marks the table as being filled
+//    (markRunStarted, artcreate.h) and takes the mark away only once the completed table is
+//    committed, so a run that is killed leaves a table the next start knows to be incomplete.
+//  - Failure: a runtime error inside the run (a sum too wide for its field, a full disk, a
+//    damaged table) is reported through raiseError as it happens. Whatever the user answers but
+//    Retry ends the run as Failed, Ignore included (going on would leave a wrong figure): ZEMART
+//    is emptied as after a cancel and the mark taken away; when even that fails, the mark stays.
 //  - Every 100 journal lines it asks the view whether to go on (pollCancel); false cancels the
 //    run: ZEMART ends empty and the result says so. After a poll that goes on, and at most every
 //    refreshMs, ZEMART is brought up to date and the view gets the status line and a browse
@@ -57,11 +64,19 @@ struct RunRequest {
     int refreshMs = 100;
 };
 
+// How a run ended. Only Completed leaves an evaluation to show, print and export.
+enum class RunOutcome {
+    Completed,
+    Cancelled,  // Esc or the close request: ZEMART is empty
+    Failed,     // a runtime error ended it (reported through raiseError): ZEMART is empty
+};
+
 struct RunResult {
-    bool completed = true;  // false: cancelled (ZEMART is empty)
-    long count = 0;         // journal lines read in the period, summed or not
-    double nStueck = 0;     // total quantity summed (unrounded)
-    double nNetto = 0;      // total net amount summed (unrounded)
+    RunOutcome outcome = RunOutcome::Failed;  // a result nobody filled in is no success
+    bool completed() const { return outcome == RunOutcome::Completed; }
+    long count = 0;      // journal lines read in the period, summed or not
+    double nStueck = 0;  // total quantity summed (unrounded)
+    double nNetto = 0;   // total net amount summed (unrounded)
 };
 
 // REQUIRES: the tables are open in their areas (at least C1, F1 and ART).

@@ -5,6 +5,7 @@
 #include "common/delkey.h"
 #include "common/helpobject.h"
 #include "common/xbpget.h"
+#include "data/artcreate.h"
 #include "data/progressbar.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
@@ -27,6 +28,11 @@ namespace {
 namespace tbl = plat::table;
 
 constexpr plat::Size kSize{360, 200};
+
+constexpr const char* kIncompleteLine = "Achtung: die letzte Auswertung ist unvollständig!";
+constexpr const char* kIncompleteQuestion =
+    "Die letzte Auswertung wurde nicht zu Ende geführt\r(das Programm wurde während des Laufs "
+    "beendet).\rDie Daten in ZEMART sind unvollständig.\r\rTrotzdem in die Datei schreiben ?";
 
 std::string registryText(tbl::WorkArea& fip, const char* field) {
     const int n = fip.fieldPos(field);
@@ -51,7 +57,7 @@ long selectZemart() {
 class ExportDialog {
   public:
     ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf, std::string arttx,
-                 long records, plat::PrivateScope& privates);
+                 long records, bool incomplete, plat::PrivateScope& privates);
     ExportDialog(const ExportDialog&) = delete;
     ExportDialog& operator=(const ExportDialog&) = delete;
     ~ExportDialog() { dlg_.destroy(); }
@@ -72,6 +78,7 @@ class ExportDialog {
     std::string artpf_;
     std::string arttx_;
     long records_;
+    bool incomplete_;
     plat::ModalLoop loop_;  // before the window: gives the focus back after it is gone
     plat::Dialog dlg_;
     XBPGET* name_ = nullptr;
@@ -88,11 +95,13 @@ plat::Pos dialogPos() {
 }
 
 ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf,
-                           std::string arttx, long records, plat::PrivateScope& privates)
+                           std::string arttx, long records, bool incomplete,
+                           plat::PrivateScope& privates)
     : ctx_(std::move(ctx)),
       artpf_(plat::PADR(artpf, 80)),
       arttx_(plat::PADR(arttx, 40)),
       records_(records),
+      incomplete_(incomplete),
       dlg_(parent, plat::SETAPPWINDOW(), dialogPos(), kSize) {
     dlg_.title = exportTitle(records_);
     dlg_.icon = kIconDrive;
@@ -119,7 +128,7 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     bar_->create();
     declareProgressVars(privates, prgtx_, bar_);
 
-    prgtx_->setCaption(exportCountText(records_));
+    prgtx_->setCaption(incomplete_ && records_ > 0 ? kIncompleteLine : exportCountText(records_));
     if (records_ == 0) start_->disable();
 }
 
@@ -187,6 +196,13 @@ bool ExportDialog::targetReady(const ExportTarget& target) {
 }
 
 void ExportDialog::writeFile(bool lAuto) {
+    // A table that no run completed goes out only when the user says so, never by itself.
+    if (incomplete_ &&
+        (lAuto || plat::CONFIRMBOX(nullptr, kIncompleteQuestion, kExportBoxTitle, plat::MB_YESNO,
+                                   plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
+                                   plat::MB_DEFBUTTON2) != plat::MBID_YES)) {
+        return;
+    }
     tbl::DBSELECTAREA("ART");
     const std::uint32_t recno = tbl::RECNO();
     start_->disable();
@@ -245,6 +261,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     plat::PrivateScope privates;
     declareProgressVars(privates);
     const long records = selectZemart();
+    const bool incomplete = evaluationIncomplete();
 
     ExportContext ctx;
     ctx.customer = settings::get(settings::Text::CustomerName);
@@ -254,7 +271,7 @@ void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view 
     ctx.currency = settings::get(settings::Text::CurrencySymbol);
     ctx.today = plat::today();
     {
-        ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, privates);
+        ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, incomplete, privates);
         dialog.run(lAuto);
     }
     DELKEY();

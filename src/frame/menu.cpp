@@ -2,6 +2,7 @@
 
 #include "branches/filedit.h"
 #include "common/helpobject.h"
+#include "data/artcreate.h"
 #include "evaluation/dictedit.h"
 #include "export/artoutput.h"
 #include "export/inet.h"
@@ -46,6 +47,13 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
     item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
     item(menu, "Auswertung ~Output ", [] {
+        // The data folder's evaluation as it is on disk, whatever ran before (a print that
+        // closed the table, a branch's evaluation left open in area 15).
+        const std::string dpfad = dataFolder();
+        if (openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+            plat::MSGBOX(inUseText(dpfad), "Auswertung Output");
+            return;
+        }
         const ExportBranch branch = exportBranch(false);
         ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, false, false);
     });

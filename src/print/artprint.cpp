@@ -5,6 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "print/bsprlist.h"
@@ -135,8 +136,12 @@ void ARTPRINT() {
 }
 
 void ARTDRUCK(std::string_view cPath) {
-    tbl::DBSELECTAREA(kArtArea);
-    ARTCREATE(cPath);
+    // Opened afresh here, not in the printer choice: the table stays open in area 15 for the
+    // menu's other items whatever the choice ends in (no printer, Esc).
+    if (openEvaluationTable(cPath, ZemartOpener::Tables) == ZemartOpen::InUse) {
+        plat::MSGBOX(inUseText(cPath), "Auswertung drucken");
+        return;
+    }
     ARTPRINT();
 }
 

@@ -13,8 +13,10 @@ namespace vok {
 // REQUIRES: GUI thread; the settings are declared.
 void ARTPRINT();
 
-// The menu's print: reopens the evaluation table of cPath (created when missing, its index built
-// when missing) from its first record, then ARTPRINT.
+// The menu's print: reopens the evaluation table of cPath as it is on disk (created when missing,
+// replaced when not of our layout, its index built when missing) from its first record, then
+// ARTPRINT. The table stays open in area 15 afterwards, also when nothing was printed. When
+// another program holds it, a German box says so and nothing is printed.
 // REQUIRES: cPath ends with "\".
 void ARTDRUCK(std::string_view cPath);
 

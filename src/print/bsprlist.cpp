@@ -49,7 +49,10 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
         const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
-        openEvaluationTable(dpfad, ZemartOpener::Printer);
+        if (openEvaluationTable(dpfad, ZemartOpener::Printer) == ZemartOpen::InUse) {
+            plat::MSGBOX(inUseText(dpfad), "Auswertung drucken");
+            return nullptr;
+        }
     }
     const std::uint32_t records = tbl::USED() ? tbl::LASTREC() : 0;
     plat::ModalLoop loop;

@@ -5,9 +5,11 @@
 
 #include <functional>
 
+#include "data/artcreate.h"
 #include "data/opening_fixture.h"
 #include "platform/error/error.h"
 #include "platform/gui/controls.h"
+#include "support/scratch_dir.h"
 #include "support/xbase_perl.h"
 
 namespace {
@@ -130,6 +132,31 @@ TEST_F(Dbfiles, TableHeldByAnotherProgramIsReported) {
         EXPECT_EQ(tableIn(std::string(table) == "KJOURN" ? 6 : 3), "");
         tbl::DBCLOSEALL();
     }
+}
+
+// Another VOK->ZEM with its own working folder on this data folder holds ZEMART: a German box
+// says so, no runtime error, nothing of ZEMART changes, and no run can start on it.
+TEST_F(Dbfiles, ZemartHeldByAnotherVokZemIsToldInGerman) {
+    vok::DBFILES(false, "C:\\VOKDATEN", false);
+    tbl::DBCLOSEALL();
+    const std::string before = testsupport::readFile(data("ZEMART.DBF"));
+    testsupport::TableHolder holder(HOLDTABLE_PROGRAM, data("ZEMART.DBF"));
+    std::vector<std::string> errors;
+    const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+        errors.push_back(plat::describe(e));
+        throw plat::RuntimeError(e);
+    });
+    for (bool journals : {false, true}) {
+        SCOPED_TRACE(journals);
+        const int boxes = plat::messageBoxCount();
+        plat::setNextAnswer(plat::MBID_OK);
+        EXPECT_FALSE(vok::DBFILES(journals, "C:\\VOKDATEN", false));
+        EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::lastMessageBox().text, vok::inUseText("C:\\VOKDATEN\\"));
+        EXPECT_EQ(tableIn(15), "");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(testsupport::readFile(data("ZEMART.DBF")), before);
 }
 
 // A damaged index of the back office goes to the error handler; when that lets it pass, the

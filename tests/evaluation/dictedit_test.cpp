@@ -36,7 +36,7 @@ std::vector<vok::RunRequest> gRequests;
 namespace vok {
 RunResult ZEMJOB(const RunRequest& request, RunView& view) {
     gRequests.push_back(request);
-    return gRun ? gRun(request, view) : RunResult{};
+    return gRun ? gRun(request, view) : RunResult{RunOutcome::Completed};
 }
 std::string runStatusText(plat::Date, plat::Date, double, double, long count) {
     return "running " + std::to_string(count);
@@ -402,6 +402,7 @@ TEST_F(EvaluationWindow, F2FromTheGroupFieldRunsWithTheTypedGroup) {
         view.status("running 2");
         view.refreshBrowse();
         vok::RunResult r;
+        r.outcome = vok::RunOutcome::Completed;
         r.count = 5;
         r.nStueck = 1234;
         r.nNetto = 99.5;
@@ -598,7 +599,7 @@ TEST_F(EvaluationWindow, EscDuringARunCancelsAndNothingReadIsDispatched) {
                 r.count += 100;
                 polls.push_back(view.pollCancel());
             }
-            r.completed = polls.back();
+            r.outcome = polls.back() ? vok::RunOutcome::Completed : vok::RunOutcome::Cancelled;
             return r;
         };
         std::string phase, counter, shown;
@@ -649,7 +650,7 @@ TEST_F(EvaluationWindow, PaintingFollowsTheRunAtMostEveryHundredMilliseconds) {
         }
         took = std::chrono::steady_clock::now() - start;
         statusPaints = v ? v->statusPaints : -1;
-        return vok::RunResult{};
+        return vok::RunResult{vok::RunOutcome::Completed};
     };
     whenWaitingIn(kWindowTitle, [&](QWidget* w) {
         key(w, Qt::Key_F2);

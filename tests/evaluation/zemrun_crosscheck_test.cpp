@@ -60,7 +60,7 @@ TEST_F(CrossCheck, ZemartAgreesWithPerlXBase) {
         withStorePrice = c.storePrice;
         openBackOffice(c.store);
         const vok::RunResult r = run(c.from, c.to, c.group);
-        ASSERT_TRUE(r.completed);
+        ASSERT_TRUE(r.completed());
         tbl::DBCLOSEALL();  // ZEMART on disk as the run left it
 
         const auto lines = testsupport::perlLines(

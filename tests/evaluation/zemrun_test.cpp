@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "evaluation/run_fixture.h"
 #include "platform/error/error.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -56,7 +60,7 @@ TEST_F(Run, TaxIncludedWithDiscountInAnInvoice) {
     l.anzal = 2;
     invoices({l});
     const auto r = run();
-    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.completed());
     EXPECT_EQ(r.count, 1);
     const auto rows = zemart();
     ASSERT_EQ(rows.size(), 1u);
@@ -211,7 +215,7 @@ TEST_F(Run, MissingStoreAndMainJournalAreReported) {
         if (c.store) store({});
         withMainJournal = c.mainJournal;
         const auto r = run();
-        EXPECT_TRUE(r.completed);
+        EXPECT_TRUE(r.completed());
         EXPECT_EQ(view.hints, c.hints) << c.mainJournal << c.store;
         const auto rows = zemart();
         ASSERT_EQ(rows.size(), 1u);
@@ -271,7 +275,7 @@ TEST_F(Run, TheBarEndsFullAndTheCancelHintGoes) {
         }
         till(lines);
         if (c.store) store({});
-        EXPECT_TRUE(run().completed);
+        EXPECT_TRUE(run().completed());
         ASSERT_FALSE(view.ranges.empty());
         EXPECT_EQ(view.ranges.back(), c.lastRange);
         EXPECT_EQ(view.positions.back(), c.lastRange[2]);
@@ -293,7 +297,7 @@ TEST_F(Run, PeriodBoundsAndAStartAfterTheEnd) {
     EXPECT_TRUE(zemart().empty());
     r = run(day(31), day(1));
     EXPECT_EQ(r.count, 0);
-    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.completed());
     EXPECT_TRUE(zemart().empty());
 }
 
@@ -395,7 +399,7 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
     store({});
     view.cancelAtPoll = 2;
     const auto r = run();
-    EXPECT_FALSE(r.completed);
+    EXPECT_FALSE(r.completed());
     EXPECT_EQ(r.count, 200);
     EXPECT_DOUBLE_EQ(r.nStueck, 199);  // the line that saw the cancel is not summed
     EXPECT_TRUE(zemart().empty());
@@ -412,18 +416,81 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
 
 }  // namespace
 
-// A sum too wide for its field is the table's error, at the line that makes it so; ZEMART keeps
-// what was summed before.
-TEST_F(Run, SumTooWideForItsFieldIsTheTablesError) {
-    JLine big = line("4000000000001");
-    big.preis = 6000000;
-    big.stink = true;
-    till({line("4000000000002"), big, big});
-    EXPECT_THROW(run(), plat::RuntimeError);
-    tbl::DBSELECTAREA(vok::kArtArea);
-    tbl::DBCOMMIT();
-    const auto rows = zemart();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_DOUBLE_EQ(rows.at("4000000000001").n("PREIS"), 6000000);
-    EXPECT_DOUBLE_EQ(rows.at("4000000000002").n("PREIS"), 10);
+// A runtime error inside the run ends it as failed, whatever the user answers but Retry: the
+// error is shown where it happens, ZEMART ends empty and carries no mark of an unfinished run.
+TEST_F(Run, AnErrorInsideTheRunEndsItAsFailedWithAnEmptyTable) {
+    struct Case {
+        const char* name;
+        bool ignore;  // the user answers Ignorieren where the box offers it, else Abbrechen
+        std::function<void()> backOffice;
+        std::size_t sizeLimit;  // bytes a file may grow to during the run; 0 no limit
+        const char* description;
+    };
+    const auto overflow = [this] {
+        // Two till lines that push PREIS past N(10,2).
+        JLine big = line("4000000000001");
+        big.preis = 6000000;
+        till({line("4000000000002"), big, big});
+    };
+    const auto many = [this] {
+        std::vector<JLine> lines;
+        for (int i = 0; i < 300; ++i)
+            lines.push_back(line(("40000000" + std::to_string(10000 + i)).c_str()));
+        till(lines);
+    };
+    const Case cases[] = {
+        {"sum too wide, Abbrechen", false, overflow, 0,
+         "Zahl passt nicht in die Feldbreite von PREIS"},
+        {"sum too wide, Ignorieren", true, overflow, 0,
+         "Zahl passt nicht in die Feldbreite von PREIS"},
+        {"disk full while ZEMART grows", false, many, 20000, "Schreibfehler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tbl::DBCLOSEALL();
+        c.backOffice();
+        ready();
+        std::vector<std::string> shown;
+        // Abbrechen, then "Nein" to ending the program, makes the box throw.
+        const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            shown.push_back(e.description);
+            if (c.ignore && e.canIgnore) return plat::ErrorAction::Ignore;
+            throw plat::RuntimeError(e);
+        });
+        vok::RunResult r;
+        {
+            std::optional<testsupport::FileSizeLimit> disk;
+            if (c.sizeLimit) disk.emplace(c.sizeLimit);
+            r = run();
+        }
+        EXPECT_EQ(r.outcome, vok::RunOutcome::Failed);
+        EXPECT_FALSE(r.completed());
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), c.description);
+        EXPECT_EQ(shown.size(), 1u);  // the clean-up shows nothing more
+        EXPECT_TRUE(zemart().empty());
+        EXPECT_FALSE(vok::evaluationIncomplete());
+        EXPECT_FALSE(std::filesystem::exists(data("ZEMART.RUN")));
+    }
+}
+
+// A completed run takes its mark away; the mark is there while the run goes on.
+TEST_F(Run, TheMarkStandsOnlyWhileTheRunGoesOn) {
+    std::vector<JLine> lines(150, line("4000000000001"));
+    till(lines);
+    struct Peek : testsupport::RecordingView {
+        bool marked = false;
+        bool pollCancel() override {
+            marked = vok::evaluationIncomplete();
+            return RecordingView::pollCancel();
+        }
+    } peek;
+    ready();
+    vok::RunRequest r;
+    r.from = day(1);
+    r.to = day(31);
+    EXPECT_TRUE(vok::ZEMJOB(r, peek).completed());
+    EXPECT_TRUE(peek.marked);
+    EXPECT_FALSE(vok::evaluationIncomplete());
+    EXPECT_FALSE(std::filesystem::exists(data("ZEMART.RUN")));
 }

@@ -18,6 +18,7 @@
 #include "export/exportline.h"
 #include "export/zemart_rows.h"
 #include "platform/fs/fs.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 #include "support/temp_cwd.h"
 
@@ -189,18 +190,11 @@ TEST_F(ExportFile, AFailedWriteKeepsTheOlderExport) {
     }
 
     // The kernel refusing the write: the file size limit stands in for a small disk.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &old);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 1000;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const vok::ExportWrite done = write(ctx);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::sigaction(SIGXFSZ, &old, nullptr);
+    vok::ExportWrite done;
+    {
+        const testsupport::FileSizeLimit smallDisk(1000);
+        done = write(ctx);
+    }
     EXPECT_EQ(done.error, EFBIG);
     EXPECT_EQ(testsupport::readFile(out()), "older export\r\n");
     EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});

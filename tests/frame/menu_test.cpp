@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "data/artcreate.h"
+#include "data/dialog_support.h"
 #include "frame/appsys.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
 #include "platform/gui/application.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgbox.h"
+#include "platform/print/print.h"
+#include "platform/table/table.h"
 #include "resources/images.h"
 #include "support/gui_app.h"
 #include "support/path_guard.h"
@@ -20,6 +26,14 @@
 namespace {
 
 using testsupport::ProgramEnded;
+
+// The export dialog, when it is up.
+QWidget* exportDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle().startsWith(" Auswertung  Output")) return w;
+    }
+    return nullptr;
+}
 
 class MenuTest : public ::testing::Test {
   protected:
@@ -113,6 +127,45 @@ TEST_F(MenuTest, HelpWithoutItsPageShowsHerror) {
     EXPECT_EQ(plat::lastMessageBox().kind, "MSGBOX");
     EXPECT_EQ(plat::lastMessageBox().text, "HTML-Hilfe ist nicht installiert          ");
     EXPECT_EQ(plat::lastMessageBox().title, "Fehler");
+}
+
+// Every menu item finds ZEMART as it is on disk, whatever ran before: a print that ended without
+// a printer does not leave the export without the evaluation.
+TEST_F(MenuTest, OutputAfterAPrintWithoutPrinterFindsTheEvaluation) {
+    vok::openEvaluationTable("C:\\VOKDATEN\\", vok::ZemartOpener::Tables);
+    for (const char* artnr : {"100", "200", "300"}) {
+        plat::table::DBAPPEND();
+        plat::table::FIELDPUT("ARTNR", plat::Value(std::string(artnr)));
+        plat::table::FIELDPUT("ANZAL", plat::Value(2.0));
+    }
+    plat::table::DBCLOSEALL();
+    plat::print::usePdfPrinters({}, "", cwd.path(""));  // no printer installed
+
+    plat::setNextAnswer(plat::MBID_OK);
+    bar->menu(1)->selectItem(2);
+    std::string printBox, exportTitle, exportStatus;
+    testsupport::whenTrue(
+        [] { return plat::lastMessageBox().title == "Auswertung drucken"; },
+        [&] {
+            printBox = plat::lastMessageBox().text;
+            bar->menu(1)->selectItem(3);
+            testsupport::whenTrue(
+                [] { return exportDialog() != nullptr; },
+                [&] {
+                    QWidget* d = exportDialog();
+                    exportTitle = d->windowTitle().toStdString();
+                    for (QLabel* l : d->findChildren<QLabel*>())
+                        if (l->text().startsWith("Auswertung mit") || l->text().startsWith("keine"))
+                            exportStatus = l->text().toStdString();
+                    QTest::keyClick(testsupport::windowOf(d), Qt::Key_Escape);
+                    testsupport::later(100, [this] { bar->menu(1)->selectItem(5); });
+                });
+        });
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(printBox, "Fehler - Es sind keine Drucker installiert!");
+    EXPECT_EQ(exportTitle, " Auswertung  Output      3 Sätze");
+    EXPECT_EQ(exportStatus, "Auswertung mit 3 Sätzen    ");
+    plat::print::useSystemPrinters();
 }
 
 }  // namespace

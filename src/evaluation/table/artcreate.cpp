@@ -1,9 +1,16 @@
 #include "evaluation/table/artcreate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/dospath.h"
+#include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/table/ntx.h"
@@ -22,21 +29,37 @@ std::string join(std::string_view folder, std::string_view name) {
     return std::string(folder) + std::string(name);
 }
 
-// Opens ZEMART exclusively as ART in the selected area. Another program holding the file is an
-// error here (the engine only sets NETERR): nothing after this works without the table.
-void useExclusive(const std::string& dosFile) {
-    for (;;) {
-        if (tbl::DBUSEAREA(hostFile(dosFile, "DBUSEAREA"), "ART", tbl::OpenMode::Exclusive)) return;
-        plat::ErrorInfo info;
-        info.subsystem = "DBFNTX";
-        info.genCode = plat::gencode::kLock;
-        info.description = "Datei wird von einem anderen Programm benutzt";
-        info.filename = dosFile;
-        info.operation = "DBUSEAREA";
-        info.canRetry = true;
-        info.canIgnore = true;
-        if (plat::raiseError(info) == plat::ErrorAction::Ignore) return;
+// Opens ZEMART exclusively as ART in the selected area. False when another program holds the
+// file: that is no runtime error here, the caller tells the user in plain words.
+bool useExclusive(const std::string& dosFile) {
+    return tbl::DBUSEAREA(hostFile(dosFile, "DBUSEAREA"), "ART", tbl::OpenMode::Exclusive) &&
+           tbl::USED();
+}
+
+// The completion mark of a table: ZEMART.RUN beside ZEMART.DBF (host paths).
+std::string runMarkOf(const std::filesystem::path& dbf) {
+    std::filesystem::path mark = dbf;
+    mark.replace_extension(".RUN");
+    return mark.string();
+}
+
+// Removes a file and makes the removal durable; 0 or errno (a missing file is no error).
+int removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
     }
+    return 0;
+}
+
+// A mark left beside a table that is given up or made anew belongs to no run of the new one.
+void removeRunMark(const std::string& dosDbf) {
+    if (const std::optional<std::string> host = plat::resolvePath(dosDbf))
+        removeFile(runMarkOf(*host));
 }
 
 struct Untrusted {};
@@ -99,29 +122,49 @@ void ARTCREATE(std::string_view cPath) {
     if (!plat::fileExists(file)) tbl::DBCREATE(hostFile(file, "DBCREATE"), zemartStructure());
 }
 
-void openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
+bool zemartLayoutMatches(const tbl::DbfFile& table) {
+    const std::vector<tbl::FieldInfo>& have = table.fields();
+    const std::vector<tbl::FieldSpec>& want = zemartStructure();
+    if (have.size() != want.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (have[i].name != want[i].name || have[i].type != want[i].type ||
+            have[i].width != want[i].width || have[i].dec != want[i].dec)
+            return false;
+    }
+    return true;
+}
+
+std::string inUseText(std::string_view dpfad) {
+    return "Die Auswertung  [ " + plat::oemToUtf8(join(dpfad, "ZEMART.DBF")) +
+           " ]  wird von einem anderen VOK->ZEM benutzt,\rdas mit demselben Datenordner "
+           "arbeitet.\r\rBeenden Sie dort die Auswertung und versuchen Sie es dann erneut.";
+}
+
+ZemartOpen openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
     tbl::DBSELECTAREA(kArtArea);
-    if (opener == ZemartOpener::Printer && tbl::USED()) return;
+    if (opener == ZemartOpener::Printer && tbl::USED()) return ZemartOpen::Opened;
     tbl::DBCLOSEAREA();
     const std::string dbf = join(dpfad, "ZEMART.DBF");
     const std::string ntx = join(dpfad, "ZEMART.NTX");
 
     if (plat::fileExists(dbf)) {
-        useExclusive(dbf);
-        if (opener == ZemartOpener::Tables && tbl::USED() && tbl::FIELDPOS("STEUER") == 0) {
-            // The old layout: its evaluation is given up.
+        if (!useExclusive(dbf)) return ZemartOpen::InUse;
+        if (opener == ZemartOpener::Tables && !zemartLayoutMatches(tbl::currentArea().table())) {
+            // The old layout (no STEUER) or a table that is not ours: every reader of ZEMART
+            // relies on its fields, so its contents are given up for an empty table.
             tbl::DBCLOSEAREA();
             plat::eraseFile(dbf);
             plat::eraseFile(ntx);
+            removeRunMark(dbf);
             ARTCREATE(dpfad);
-            useExclusive(dbf);
+            if (!useExclusive(dbf)) return ZemartOpen::InUse;
         }
     } else {
         ARTCREATE(dpfad);
         plat::eraseFile(ntx);
-        useExclusive(dbf);
+        removeRunMark(dbf);
+        if (!useExclusive(dbf)) return ZemartOpen::InUse;
     }
-    if (!tbl::USED()) return;
 
     const std::filesystem::path hostNtx = hostFile(ntx, "DBSETINDEX");
     if (plat::fileExists(ntx) && indexMatchesTable(hostNtx)) {
@@ -130,6 +173,48 @@ void openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
         plat::eraseFile(ntx);
         tbl::DBCREATEINDEX(hostNtx, kKey);
     }
+    return ZemartOpen::Opened;
+}
+
+void markRunStarted() {
+    const std::string mark = runMarkOf(tbl::workspace().area(kArtArea).table().path());
+    for (;;) {
+        const int err = plat::writeFileAtomic(mark, "VOK->ZEM: Auswertung begonnen\r\n");
+        if (err == 0) return;
+        plat::ErrorInfo info;
+        info.subsystem = "DBFNTX";
+        info.genCode = plat::gencode::kCreate;
+        info.osCode = err;
+        info.description = "Schreibfehler";
+        info.filename = mark;
+        info.operation = "ZEMJOB";
+        info.canRetry = true;
+        plat::raiseError(info);
+    }
+}
+
+void markRunEnded() {
+    const std::string mark = runMarkOf(tbl::workspace().area(kArtArea).table().path());
+    for (;;) {
+        const int err = removeFile(mark);
+        if (err == 0) return;
+        plat::ErrorInfo info;
+        info.subsystem = "DBFNTX";
+        info.genCode = plat::gencode::kWrite;
+        info.osCode = err;
+        info.description = "Datei kann nicht gelöscht werden";
+        info.filename = mark;
+        info.operation = "ZEMJOB";
+        info.canRetry = true;
+        plat::raiseError(info);
+    }
+}
+
+bool evaluationIncomplete() {
+    tbl::WorkArea& art = tbl::workspace().area(kArtArea);
+    if (!art.used()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(runMarkOf(art.table().path()), ec);
 }
 
 }  // namespace vok

@@ -4,6 +4,7 @@
 // on "(ART->ARTNR)"; it is always opened in work area 15, exclusively, under the alias ART.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,16 +22,40 @@ const std::vector<plat::table::FieldSpec>& zemartStructure();
 // REQUIRES: cPath ends with "\".
 void ARTCREATE(std::string_view cPath);
 
-// Who opens the table: the table opening closes area 15 first and replaces a table of the old
-// layout (no STEUER); the printer choice keeps a table already open there, whatever it is.
+// Who opens the table: the table opening closes area 15 first; the printer choice keeps a table
+// already open there, whatever it is.
 enum class ZemartOpener { Tables, Printer };
 
+// What came of making sure the table is open.
+enum class ZemartOpen {
+    Opened,  // ZEMART is open in area 15 as ART, ZEMART.NTX its order 1
+    InUse,   // another program (another VOK->ZEM on this data folder) holds it: area 15 is empty
+};
+
 // Makes sure ZEMART of the folder dpfad is open in area 15 as ART with ZEMART.NTX as order 1.
-// A missing table is created (and an index left from an earlier table erased); a missing index is
-// built. Ours, unlike the back office's: an index that is damaged, or does not match the table
-// entry for entry, is built again instead of being used.
-// A table that another program keeps us from goes through raiseError (Retry opens again).
-// REQUIRES: dpfad ends with "\". Leaves area 15 selected.
-void openEvaluationTable(std::string_view dpfad, ZemartOpener opener);
+// A missing table is created (and an index left from an earlier table erased); for the table
+// opening, a table whose structure is not the 20 fields above (the old layout without STEUER, or
+// any other) is replaced by an empty one; a missing index is built. Ours, unlike the back office's:
+// an index that is damaged, or does not match the table entry for entry, is built again instead of
+// being used. A table that another program holds is not waited for and raises no error: the caller
+// tells the user (inUseText). Other failures of the engine go through raiseError. REQUIRES: dpfad
+// ends with "\". Leaves area 15 selected.
+ZemartOpen openEvaluationTable(std::string_view dpfad, ZemartOpener opener);
+
+// True when a table has exactly the 20 fields above, in their order, types, widths and decimals.
+bool zemartLayoutMatches(const plat::table::DbfFile& table);
+
+// The German message for a ZEMART that another program holds (UTF-8). dpfad: OEM, with "\".
+std::string inUseText(std::string_view dpfad);
+
+// The run's completion mark. A run marks ZEMART of area 15 as being filled (the file ZEMART.RUN
+// beside it, written safely) before it empties the table, and takes the mark away only after the
+// completed table has been committed, or after a failed or cancelled run emptied it. A mark left
+// over tells a table that no run completed (a kill or a power cut during the run).
+// Failures go through raiseError. REQUIRES: ZEMART open in area 15.
+void markRunStarted();
+void markRunEnded();
+// True when the table open in area 15 carries the mark; false when no table is open there.
+bool evaluationIncomplete();
 
 }  // namespace vok

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/error/error.h"
 #include "platform/value/value.h"
 
 namespace plat {
@@ -57,6 +58,12 @@ class Break : public std::exception {
   private:
     std::variant<Value, ErrorObject> payload_;
 };
+
+// The report for a C++ exception that is not a RuntimeError, caught where the program keeps
+// exceptions out of its loops (subsystem "BASE"): the German description of a break or of a value
+// of the wrong kind; for the library's own exceptions a German text of ours, never theirs (English,
+// about its internals).
+ErrorInfo exceptionInfo(const std::exception& e, std::string operation);
 
 // BREAK(value) / _BREAK(error): leaves for the innermost recovery block.
 [[noreturn]] void BREAK(Value value = Value());

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/gui/events.h"
 #include "platform/gui/internal.h"
 #include "platform/gui/window.h"
@@ -16,12 +17,8 @@ namespace {
 // An exception of the C++ library (a full disk seen by the file system layer, memory) reaches
 // the user as the runtime's own errors do.
 void reportForeign(const std::exception& e) {
-    ErrorInfo info;
-    info.subsystem = "BASE";
-    info.description = e.what();
-    info.operation = "EVENT";
     try {
-        raiseError(info);
+        raiseError(exceptionInfo(e, "EVENT"));
     } catch (const RuntimeError&) {
         // Reported.
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/error/error.h"
+#include "platform/error/errorobject.h"
 #include "platform/gui/events.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/internal.h"
@@ -165,13 +166,8 @@ class Application : public QApplication {
         } catch (const RuntimeError&) {
             // Already reported through the error handler.
         } catch (const std::exception& e) {
-            ErrorInfo info;
-            info.subsystem = "BASE";
-            info.genCode = 0;
-            info.description = e.what();
-            info.operation = "notify";
             try {
-                raiseError(info);
+                raiseError(exceptionInfo(e, "notify"));
             } catch (...) {
             }
         }

@@ -75,13 +75,41 @@ Date today() {
 
 char Value::typeLetter() const {
     switch (kind()) {
-        case Kind::Nil: return 'U';
-        case Kind::Logical: return 'L';
-        case Kind::Number: return 'N';
-        case Kind::Text: return 'C';
-        case Kind::Date: return 'D';
+        case Kind::Nil:
+            return 'U';
+        case Kind::Logical:
+            return 'L';
+        case Kind::Number:
+            return 'N';
+        case Kind::Text:
+            return 'C';
+        case Kind::Date:
+            return 'D';
     }
     return 'U';
+}
+
+namespace {
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::Nil:
+            return "NIL";
+        case Kind::Logical:
+            return "logischer Wert";
+        case Kind::Number:
+            return "Zahl";
+        case Kind::Text:
+            return "Text";
+        case Kind::Date:
+            return "Datum";
+    }
+    return "NIL";
+}
+}  // namespace
+
+void Value::wrongKind(Kind wanted) const {
+    throw KindError(std::string("Datentyp falsch: ") + kindName(wanted) + " erwartet, " +
+                    kindName(kind()) + " gefunden");
 }
 
 }  // namespace plat

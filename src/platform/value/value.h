@@ -6,11 +6,13 @@
 //    multiply-add), so sums match what the back office computes.
 //  - A text is a byte string in the OEM code page (CP850): lengths and widths count bytes, exactly
 //    as the tables store them. Conversion to Unicode happens only at the GUI and file-name edge.
-//  - A date is a day number; the empty date is a date too (it prints as blanks, DTOS gives 8 blanks).
+//  - A date is a day number; the empty date is a date too (it prints as blanks, DTOS gives 8
+//  blanks).
 // The text functions of the runtime (STR, TRANSFORM, DTOC, ...) live in runtime.h.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,8 +21,8 @@ namespace plat {
 
 // A calendar date in the proleptic Gregorian calendar, or the empty date.
 class Date {
-public:
-    Date() = default;  // the empty date
+  public:
+    Date() = default;                                   // the empty date
     static Date fromYmd(int year, int month, int day);  // REQUIRES: a valid calendar date
     static Date fromDayNumber(std::int32_t days) { return Date(days); }
     // Parses "YYYYMMDD"; blanks or an invalid date give the empty date.
@@ -38,7 +40,7 @@ public:
     friend bool operator==(Date a, Date b) = default;
     friend auto operator<=>(Date a, Date b) = default;
 
-private:
+  private:
     static constexpr std::int32_t kEmpty = INT32_MIN;
     explicit Date(std::int32_t days) : days_(days) {}
     std::int32_t days_ = kEmpty;
@@ -49,8 +51,15 @@ Date today();
 
 enum class Kind { Nil, Logical, Number, Text, Date };
 
+// A value read as a kind it is not: the runtime's argument error, described in German
+// ("Datentyp falsch: Datum erwartet, Zahl gefunden").
+class KindError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class Value {
-public:
+  public:
     Value() = default;  // NIL
     Value(bool b) : v_(b) {}
     Value(double n) : v_(n) {}
@@ -71,17 +80,26 @@ public:
     // The runtime's type letter: "U" NIL, "L", "N", "C", "D".
     char typeLetter() const;
 
-    // Accessors. REQUIRES: the value is of that kind.
-    bool logical() const { return std::get<bool>(v_); }
-    double number() const { return std::get<double>(v_); }
-    const std::string& text() const { return std::get<std::string>(v_); }
-    std::string& text() { return std::get<std::string>(v_); }
-    Date date() const { return std::get<Date>(v_); }
+    // Accessors. A value of another kind throws KindError (German), never the library's variant
+    // exception: the guards of the loops report it like any runtime error.
+    bool logical() const { return *as<bool>(Kind::Logical); }
+    double number() const { return *as<double>(Kind::Number); }
+    const std::string& text() const { return *as<std::string>(Kind::Text); }
+    std::string& text() { return *const_cast<std::string*>(as<std::string>(Kind::Text)); }
+    Date date() const { return *as<Date>(Kind::Date); }
 
     // Exact comparison: same kind and same value (texts byte for byte).
     friend bool operator==(const Value& a, const Value& b) = default;
 
-private:
+  private:
+    template <class T>
+    const T* as(Kind wanted) const {
+        if (const T* p = std::get_if<T>(&v_)) [[likely]]
+            return p;
+        wrongKind(wanted);
+    }
+    [[noreturn]] void wrongKind(Kind wanted) const;
+
     std::variant<std::monostate, bool, double, std::string, Date> v_;
 };
 

@@ -173,19 +173,42 @@ std::vector<tbl::FieldSpec> oldLayout() {
     return f;
 }
 
-TEST_F(Zemart, OldLayoutIsReplacedByTheTableOpening) {
-    tbl::DBCREATE(host("ZEMART.DBF"), oldLayout());
-    {
-        auto t = tbl::DbfFile::open(host("ZEMART.DBF"), tbl::OpenMode::Exclusive);
-        t->append();
-        t->put(t->fieldIndex("ARTNR"), plat::Value("OLD"));
-        t->flush();
+// Every reader relies on the 20 fields: any other structure is replaced by an empty table of ours.
+TEST_F(Zemart, ATableNotOfOurLayoutIsReplacedByTheTableOpening) {
+    std::vector<tbl::FieldSpec> widerPreis = vok::zemartStructure();
+    for (auto& f : widerPreis) {
+        if (f.name == "PREIS") f.width = 12;
     }
-    openEvaluationTable(kFolder, ZemartOpener::Tables);
-    expectOpenAsArt();
-    EXPECT_EQ(tbl::FCOUNT(), 20);
-    EXPECT_NE(tbl::FIELDPOS("STEUER"), 0);
-    EXPECT_EQ(tbl::LASTREC(), 0u);
+    const struct Case {
+        const char* name;
+        std::vector<tbl::FieldSpec> fields;
+    } cases[] = {
+        {"old layout without STEUER", oldLayout()},
+        {"STEUER and a stranger", {{"STEUER", 'N', 6, 2}, {"FOO", 'C', 10, 0}}},
+        {"numeric ARTNR",
+         {{"ARTNR", 'N', 5, 0},
+          {"STEUER", 'N', 6, 2},
+          {"DATA", 'D', 8, 0},
+          {"DATB", 'D', 8, 0},
+          {"KNUMM", 'N', 8, 0}}},
+        {"the 20 fields with a wider PREIS", widerPreis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tbl::DBCLOSEALL();
+        std::filesystem::remove(host("ZEMART.DBF"));
+        std::filesystem::remove(host("ZEMART.NTX"));
+        tbl::DBCREATE(host("ZEMART.DBF"), c.fields);
+        {
+            auto t = tbl::DbfFile::open(host("ZEMART.DBF"), tbl::OpenMode::Exclusive);
+            t->append();
+            t->flush();
+        }
+        EXPECT_EQ(openEvaluationTable(kFolder, ZemartOpener::Tables), vok::ZemartOpen::Opened);
+        expectOpenAsArt();
+        EXPECT_TRUE(vok::zemartLayoutMatches(tbl::currentArea().table()));
+        EXPECT_EQ(tbl::LASTREC(), 0u);
+    }
 }
 
 TEST_F(Zemart, OldLayoutIsUsedAsItIsByThePrinterChoice) {

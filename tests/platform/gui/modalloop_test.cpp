@@ -124,7 +124,8 @@ TEST_F(ModalLoopTest, ErrorsAreDroppedAndTheDialogGoesOn) {
         ASSERT_EQ(reported.size(), c.foreign ? 1u : 0u);
         if (c.foreign) {
             EXPECT_EQ(reported[0].subsystem, "BASE");
-            EXPECT_EQ(reported[0].description, "kaputt");
+            // The library's own text (English, about its internals) never reaches the user.
+            EXPECT_EQ(reported[0].description, "Interner Programmfehler");
         }
     }
 }
