@@ -2,8 +2,8 @@
 
 #include "branches/filedit.h"
 #include "common/helpobject.h"
-#include "data/artcreate.h"
 #include "evaluation/dictedit.h"
+#include "evaluation/table/artcreate.h"
 #include "export/artoutput.h"
 #include "export/inet.h"
 #include "frame/aboutbox.h"
