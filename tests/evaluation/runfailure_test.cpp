@@ -1,0 +1,306 @@
+// The evaluation window over the real run when things go wrong: a run error (a sum too wide for
+// its field, a full disk), a run killed by another program's kill -9, a ZEMART that another
+// VOK->ZEM holds, a ZEMART of another structure. Driven by keys, headless.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QLabel>
+#include <QTest>
+#include <optional>
+
+#include "common/windowvars.h"
+#include "data/dbfiles.h"
+#include "data/opening_fixture.h"
+#include "evaluation/dictedit.h"
+#include "evaluation/evaltexts.h"
+#include "evaluation/table/artcreate.h"
+#include "evaluation/table/workareas.h"
+#include "export/artoutput.h"
+#include "platform/error/error.h"
+#include "platform/gui/events.h"
+#include "platform/gui/msgbox.h"
+#include "platform/value/runtime.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace tbl = plat::table;
+using testsupport::shownWindow;
+
+const QString kWindowTitle = QString::fromUtf8(" Auswertung  für ZEM:   C:\\VOKDATEN\\");
+const QString kDialogTitle = QString::fromUtf8("Auswertung neu C:\\VOKDATEN\\");
+const std::string kOlderExport = "older export of the last complete run\r\n";
+
+class RunFailure : public testsupport::OpeningTest {
+  protected:
+    RunFailure() {
+        cwd_.mkdirs("floppy");
+        cwd_.mapDrive('a', "floppy");
+        cwd_.write("floppy/VOK2ZEM.TXT", kOlderExport);
+        main_ = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, plat::Pos{192, 144},
+                                               plat::Size{640, 480});
+        main_->create();
+        main_->show();
+        vok::windowvars::declare();
+        vok::windowvars::publishMainDialog(main_.get());
+        vok::windowvars::publishPlacement(&pos_, &size_);
+        period_ = vok::previousMonth(plat::today());
+    }
+    ~RunFailure() override {
+        plat::Value mp1, mp2;
+        plat::Window* target = nullptr;
+        while (plat::APPEVENT(mp1, mp2, target, 0.1) != plat::EVT_NONE) {
+        }
+    }
+
+    // Till-journal lines in the month the dialog proposes, one article each (or all of `artnr`).
+    void tillLines(int count, double preis, const std::string& artnr = "") {
+        const auto file = data("KJOURN.DBF");
+        {
+            auto t = tbl::DbfFile::open(file, tbl::OpenMode::Exclusive);
+            for (int i = 0; i < count; ++i) {
+                t->append();
+                const auto put = [&](const char* f, const plat::Value& v) {
+                    if (t->fieldIndex(f) >= 0) t->put(t->fieldIndex(f), v);
+                };
+                put("KDAT", plat::Value(period_.from));
+                put("ARTNR",
+                    plat::Value(artnr.empty() ? "49" + std::to_string(10000000000 + i) : artnr));
+                put("GRUPP", plat::Value("AB"));
+                put("ARTIKEL", plat::Value("Artikel"));
+                put("ANZAL", plat::Value(1.0));
+                put("PREIS", plat::Value(preis));
+                put("STEUER", plat::Value(19.0));
+                put("STINK", plat::Value(true));
+                t->flush();
+            }
+        }
+        demo::buildIndex(file, data("KDAT.NTX"), "DTOS(KDAT)");
+    }
+
+    static QWidget* window() { return shownWindow(kWindowTitle); }
+    static QWidget* dialog() { return shownWindow(kDialogTitle); }
+    static void key(QWidget* w, Qt::Key k) { QTest::keyClick(testsupport::windowOf(w), k); }
+    static void whenWaitingIn(const QString& title, std::function<void(QWidget*)> fn) {
+        testsupport::whenWaiting([title] { return shownWindow(title) != nullptr; },
+                                 [title, fn] { fn(shownWindow(title)); });
+    }
+    // The texts of a window's labels.
+    static std::vector<std::string> labels(QWidget* w) {
+        std::vector<std::string> out;
+        for (QLabel* l : w->findChildren<QLabel*>()) out.push_back(l->text().toStdString());
+        return out;
+    }
+    static std::string status() {
+        for (QLabel* l : window()->findChildren<QLabel*>())
+            if (l->y() < 20 && l->width() == 600) return l->text().toStdString();
+        return "<none>";
+    }
+    static bool has(const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    std::string exportFile() const { return cwd_.read("floppy/VOK2ZEM.TXT"); }
+
+    plat::Pos pos_{192, 144};
+    plat::Size size_{640, 480};
+    std::unique_ptr<plat::Dialog> main_;
+    vok::Period period_;
+};
+
+// A run that an error ends is reported as failed; nothing is exported, the last export file stays
+// byte for byte, ZEMART is empty and the next opening says no evaluation, not a finished one.
+TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
+    const struct Case {
+        const char* name;
+        int lines;
+        double preis;
+        const char* artnr;
+        std::size_t sizeLimit;  // 0: none
+        const char* error;
+    } cases[] = {
+        {"PREIS past N(10,2)", 2, 6000000, "4000000000001", 0,
+         "Zahl passt nicht in die Feldbreite von PREIS"},
+        {"data folder full", 300, 10, "", 20000, "Schreibfehler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tillLines(c.lines, c.preis, c.artnr);
+        std::vector<std::string> errors;
+        // The error box answered Abbrechen, then "Nein" to ending the program.
+        const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            errors.push_back(e.description);
+            throw plat::RuntimeError(e);
+        });
+        std::optional<testsupport::FileSizeLimit> disk;
+        std::vector<std::string> shown;
+        std::string windowStatus, reopened;
+        bool mainEnabled = false;
+        whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+            key(w, Qt::Key_F2);
+            whenWaitingIn(kDialogTitle, [&](QWidget* d) {
+                if (c.sizeLimit) disk.emplace(c.sizeLimit);
+                key(d, Qt::Key_F2);
+                testsupport::whenWaiting(
+                    [] { return dialog() != nullptr; },
+                    [&, d] {
+                        disk.reset();
+                        shown = labels(d);
+                        windowStatus = status();
+                        key(d, Qt::Key_Escape);
+                        whenWaitingIn(kWindowTitle, [](QWidget* w2) { key(w2, Qt::Key_Escape); });
+                    });
+            });
+        });
+        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        disk.reset();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(), c.error);
+        EXPECT_TRUE(has(shown, vok::kRunFailed));
+        EXPECT_TRUE(has(shown, vok::kRunFailedNoExport));
+        EXPECT_FALSE(has(shown, vok::kRunCompleted));
+        EXPECT_EQ(windowStatus, vok::kStatusFailed);
+        EXPECT_EQ(exportFile(), kOlderExport);
+        EXPECT_EQ(cwd_.read("floppy/VOK2ZEM.TXT").size(), kOlderExport.size());
+        // The next opening: an empty table, no heading of a finished run.
+        whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+            reopened = status();
+            key(w, Qt::Key_Escape);
+        });
+        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        EXPECT_EQ(reopened, vok::kNoEvaluation);
+        EXPECT_TRUE(main_->isEnabled());
+        (void)mainEnabled;
+        std::filesystem::remove(data("KJOURN.DBF"));
+        writeBackOffice("VOKDATEN");
+    }
+}
+
+// Another program kills a run part-way (kill -9): the table it leaves is shown as incomplete and
+// goes into the export file only when the user says so.
+TEST_F(RunFailure, AKilledRunLeavesATableShownAsIncomplete) {
+    tillLines(300, 10);
+    const std::string folder = data("").string();
+    const std::string from = plat::DTOS(period_.from), to = plat::DTOS(period_.to);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* argv[] = {const_cast<char*>(KILLEDRUN_PROGRAM), const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, KILLEDRUN_PROGRAM, &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    char buf[8] = {};
+    ASSERT_EQ(::read(out[0], buf, 6), 6);
+    ::close(out[0]);
+    ASSERT_EQ(std::string(buf, 5), "ready");
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+
+    std::string heading, question;
+    whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+        heading = status();
+        plat::setNextAnswer(plat::MBID_NO);
+        key(w, Qt::Key_F5);
+        testsupport::whenWaiting(
+            [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible() && t->windowTitle().startsWith(" Auswertung  Output"))
+                        return true;
+                return false;
+            },
+            [&] {
+                QWidget* x = nullptr;
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (t->isVisible() && t->windowTitle().startsWith(" Auswertung  Output")) x = t;
+                key(x, Qt::Key_F2);
+                testsupport::whenWaiting(
+                    [] { return plat::queuedEvents() == 0; },
+                    [&, x] {
+                        question = plat::lastMessageBox().text;
+                        key(x, Qt::Key_Escape);
+                        whenWaitingIn(kWindowTitle, [](QWidget* w2) { key(w2, Qt::Key_Escape); });
+                    });
+            });
+    });
+    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    tbl::DBSELECTAREA(vok::kArtArea);
+    const long records = static_cast<long>(tbl::LASTREC());
+    EXPECT_GT(records, 0);
+    EXPECT_EQ(heading, vok::incompleteRunHeading(period_.from, period_.to, records));
+    EXPECT_NE(question.find("nicht zu Ende"), std::string::npos) << question;
+    EXPECT_EQ(exportFile(), kOlderExport);
+}
+
+// Another VOK->ZEM (its own working folder, the same data folder) holds ZEMART: a German box,
+// no window over nothing, and the main window comes back.
+TEST_F(RunFailure, ZemartHeldByAnotherVokZemLeavesTheMainWindowUsable) {
+    vok::DBFILES(false, "C:\\VOKDATEN\\", false);
+    tbl::DBCLOSEALL();
+    testsupport::TableHolder holder(HOLDTABLE_PROGRAM, data("ZEMART.DBF"));
+    std::vector<std::string> errors;
+    const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+        errors.push_back(e.description);
+        throw plat::RuntimeError(e);
+    });
+    plat::setNextAnswer(plat::MBID_OK);
+    const int boxes = plat::messageBoxCount();
+    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::lastMessageBox().text, vok::inUseText("C:\\VOKDATEN\\"));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(main_->isEnabled());
+}
+
+// A ZEMART of another structure: replaced by an empty one when the window opens, no library text
+// anywhere, and the main window is enabled again when the window closes.
+TEST_F(RunFailure, ZemartOfAnotherStructureOpensAsAnEmptyEvaluation) {
+    const std::vector<std::vector<tbl::FieldSpec>> layouts = {
+        {{"STEUER", 'N', 6, 2}, {"FOO", 'C', 10, 0}},
+        {{"ARTNR", 'N', 5, 0},
+         {"STEUER", 'N', 6, 2},
+         {"DATA", 'D', 8, 0},
+         {"DATB", 'D', 8, 0},
+         {"KNUMM", 'N', 8, 0}},
+    };
+    for (const auto& fields : layouts) {
+        tbl::DBCLOSEALL();
+        std::filesystem::remove(data("ZEMART.DBF"));
+        std::filesystem::remove(data("ZEMART.NTX"));
+        tbl::DBCREATE(data("ZEMART.DBF"), fields);
+        {
+            auto t = tbl::DbfFile::open(data("ZEMART.DBF"), tbl::OpenMode::Exclusive);
+            t->append();
+            t->put(0, plat::Value(7.0));
+            t->flush();
+        }
+        std::vector<std::string> errors;
+        const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            errors.push_back(e.description);
+            throw plat::RuntimeError(e);
+        });
+        std::string shown;
+        bool mainDisabled = false;
+        whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+            shown = status();
+            mainDisabled = !main_->isEnabled();
+            key(w, Qt::Key_Escape);
+        });
+        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(shown, vok::kNoEvaluation);
+        EXPECT_TRUE(mainDisabled);
+        EXPECT_TRUE(main_->isEnabled());
+    }
+}
+
+}  // namespace
