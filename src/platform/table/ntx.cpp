@@ -36,6 +36,9 @@ constexpr int kMaxRestarts = 10000;  // changes noticed within one call before g
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
 constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
 constexpr int kOpenSettleTries = 5;  // the same when opening: the version may be odd for good
+// How long a reader waits for the even version while a writer holds the lock: a writer that the
+// system keeps from running for a while is still half-way, and its pages must not be mixed.
+constexpr auto kBusySettle = std::chrono::seconds(10);
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
@@ -170,10 +173,15 @@ class NtxFile::Impl {
         if (headerBytes_ != before) settle(kSettleTries);
     }
 
-    // Waits up to `tries` ms while the header's version is odd (see markChanging), reading it
-    // again each time.
+    // Waits while the header's version is odd (see markChanging), reading it again each time:
+    // `tries` waits of 1 ms, and beyond them as long as a writer holds the lock (writerBusy_),
+    // up to kBusySettle.
     void settle(int tries) {
-        for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive && i < tries; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive; ++i) {
+            if (i >= tries && (!writerBusy_ || !writerBusy_() ||
+                               std::chrono::steady_clock::now() - start > kBusySettle))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             loadHeader();
         }
@@ -932,6 +940,7 @@ class NtxFile::Impl {
     std::uint64_t pageLimit_ = 0;
 
     PageCache cache_;
+    std::function<bool()> writerBusy_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     bool headerDirty_ = false;
     bool changed_ = false;
@@ -974,7 +983,8 @@ NtxFile::~NtxFile() {
     }
 }
 
-std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode) {
+std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode,
+                                       std::function<bool()> writerBusy) {
     for (;;) {
         const int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
         if (fd < 0) {
@@ -986,6 +996,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         }
         auto impl = std::make_unique<Impl>(path, mode, fd);
         Impl* p = impl.get();
+        p->writerBusy_ = writerBusy;
         // The root page must be readable and sound before anyone relies on the file.
         const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
             if (!again) {

@@ -166,6 +166,7 @@ class WorkArea {
     std::string misfit(Order& order);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
+    std::function<bool()> writerBusy();
     void flushRecord() {
         if (changing_ || appended_) [[unlikely]]
             flushChanges();

@@ -2,6 +2,7 @@
 // it under the file lock, as the back office does while an evaluation runs. No reader may report
 // a healthy index as damaged, and no walk may miss an entry that was committed when it began.
 // Runs a few seconds; VOK_STRESS_SECONDS makes it longer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -121,7 +122,9 @@ void reader(Shared& s, const std::filesystem::path& dir, int r) {
     ws.closeAll();
 }
 
-TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
+// Runs the writers and readers for the stress time. `stallWriters`: a writer is stopped now and
+// then for longer than a reader waits for a change on its way, as a loaded machine does to it.
+void run(bool stallWriters) {
     TempDir dir;
     DbfFile::create(dir / "T.DBF", {{"K", 'C', 10, 0}, {"W", 'N', 2, 0}});
     {
@@ -152,10 +155,29 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
         if (pid == 0) child(*s, "Leser", [&] { reader(*s, dir.path(), r); });
         children.push_back(pid);
     }
+    const std::vector<pid_t> writers(children.begin(), children.begin() + kWriters);
+    const int ntx = ::open((dir.path() / "T.NTX").c_str(), O_RDONLY);
+    ASSERT_GE(ntx, 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!s->stop && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::mt19937 rng(7);
+    while (!s->stop && std::chrono::steady_clock::now() < until) {
+        if (!stallWriters) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // Catch the writers while one of them is between its first page and its header: the
+        // header's version is odd then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 20));
+        std::uint8_t version[2] = {0, 0};
+        while (!s->stop && std::chrono::steady_clock::now() < until &&
+               (::pread(ntx, version, 2, 2) != 2 || (version[0] & 1) == 0)) {
+        }
+        for (const pid_t pid : writers) ::kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const pid_t pid : writers) ::kill(pid, SIGCONT);
+    }
     s->stop = true;
+    ::close(ntx);
     testing::reapChildren(*s, children);
     std::printf("%llu walks, %llu seeks, %u entries at the end\n",
                 static_cast<unsigned long long>(s->walks.load()),
@@ -171,6 +193,10 @@ TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) {
     EXPECT_EQ(count, committedNow(*s));
     testing::unmapShared(s);
 }
+
+TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersAppend) { run(false); }
+
+TEST(SharedIndex, ReadersSeeEveryCommittedEntryWhileWritersStall) { run(true); }
 
 }  // namespace
 }  // namespace plat::table
