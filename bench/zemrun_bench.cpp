@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "demo/backoffice.h"
+#include "evaluation/table/artcreate.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"

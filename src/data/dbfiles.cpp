@@ -5,10 +5,10 @@
 
 #include "common/dospath.h"
 #include "common/windowvars.h"
-#include "data/artcreate.h"
 #include "data/fixeddialog.h"
 #include "data/iffile.h"
 #include "data/progressbar.h"
+#include "evaluation/table/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"

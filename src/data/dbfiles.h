@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/workareas.h"
+#include "evaluation/table/workareas.h"
 
 namespace plat {
 class Static;

@@ -2,12 +2,12 @@
 
 #include "common/delkey.h"
 #include "common/xbpget.h"
-#include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "data/progressbar.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/evalvars.h"
+#include "evaluation/table/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"

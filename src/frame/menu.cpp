@@ -2,18 +2,18 @@
 
 #include "branches/filedit.h"
 #include "common/helpobject.h"
-#include "data/artcreate.h"
 #include "evaluation/dictedit.h"
+#include "evaluation/table/artcreate.h"
 #include "export/artoutput.h"
 #include "export/inet.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
-#include "frame/localpars.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
+#include "settings/dialog/localpars.h"
 #include "settings/settings.h"
 
 namespace vok {

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "data/artcreate.h"
 #include "data/opening_fixture.h"
+#include "evaluation/table/artcreate.h"
 #include "platform/error/error.h"
 #include "platform/gui/controls.h"
 #include "support/scratch_dir.h"

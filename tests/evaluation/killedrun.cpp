@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "data/artcreate.h"
-#include "data/workareas.h"
+#include "evaluation/table/artcreate.h"
+#include "evaluation/table/workareas.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 

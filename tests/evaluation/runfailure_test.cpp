@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "common/windowvars.h"
-#include "data/artcreate.h"
 #include "data/dbfiles.h"
 #include "data/opening_fixture.h"
-#include "data/workareas.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
+#include "evaluation/table/artcreate.h"
+#include "evaluation/table/workareas.h"
 #include "export/artoutput.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"

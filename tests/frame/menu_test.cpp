@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "data/artcreate.h"
 #include "data/dialog_support.h"
+#include "evaluation/table/artcreate.h"
 #include "frame/appsys.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "data/artcreate.h"
 #include "data/dialog_support.h"
+#include "evaluation/table/artcreate.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/print/print.h"

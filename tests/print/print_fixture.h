@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/artcreate.h"
 #include "data/dialog_support.h"
+#include "evaluation/table/artcreate.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "print/artprint.h"

@@ -1,6 +1,6 @@
 // The settings dialog, driven by keys and clicks as a user would, over a working folder with a
 // small back office in C:\VOKDATEN and another in C:\FIL2.
-#include "frame/localpars.h"
+#include "settings/dialog/localpars.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 
 #include "common/xbpget.h"
 #include "data/opening_fixture.h"
-#include "frame/fontsel.h"
 #include "frame/menu.h"
 #include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
+#include "settings/dialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 

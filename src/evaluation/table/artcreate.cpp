@@ -1,4 +1,4 @@
-#include "data/artcreate.h"
+#include "evaluation/table/artcreate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

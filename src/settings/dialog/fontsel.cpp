@@ -1,4 +1,4 @@
-#include "frame/fontsel.h"
+#include "settings/dialog/fontsel.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "frame/localpars.h"
+#include "settings/dialog/localpars.h"
 
 #include <algorithm>
 
@@ -8,11 +8,11 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
-#include "frame/fontsel.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/value/runtime.h"
+#include "settings/dialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 
