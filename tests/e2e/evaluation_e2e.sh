@@ -163,3 +163,62 @@ if [ "$expected" != "$got" ]; then
   fail "ZEMART differs from the journals"
 fi
 echo "ZEMART holds $(wc -l <<< "$got") records, as the journals call for"
+
+# A run that a write error ends (the data folder full: the file size limit of the program stands
+# in for a small disk): the runtime error box, Abbrechen, "Nein" to ending the program; the run is
+# not taken for done. The export file of the run before stays byte for byte, ZEMART is left empty
+# and carries no mark of an unfinished run, and the log of the error box names the German cause.
+case_run_error() {
+  cp "$export_file" "$scratch/export.before"
+  # Half of what the March run wrote: the four months' run needs more.
+  local limit_kb=$(( $(stat -c %s "$data/ZEMART.DBF") / 2048 ))
+  [ "$limit_kb" -ge 4 ] || limit_kb=4
+  rm -f "$work/QRXERROR.LOG"
+  (cd "$work" && trap '' XFSZ && ulimit -f "$limit_kb" && exec "$program") \
+    > "$scratch/program2.log" 2>&1 &
+  program_pid=$!
+  main_window=$(wait_window "VOK->ZEM") || fail "the main window did not appear again"
+  sleep 1
+  xdotool windowfocus --sync "$main_window"
+  keys alt+a Return
+  wait_window "ZEM:" > /dev/null || fail "the evaluation window did not appear again"
+  sleep 0.5
+  keys F2
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog did not appear again"
+  sleep 0.5
+  xdotool type --delay 60 "01022024"
+  keys Return
+  xdotool type --delay 60 "31052024"
+  sleep 0.3
+  keys F2
+  local box
+  box=$(wait_window "^Laufzeitfehler$") || fail "no runtime error box for the full data folder"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys a
+  box=$(wait_window "^Programm Ende:$") || fail "Abbrechen did not ask whether to end the program"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys n
+  wait_gone "^Programm Ende:$" || fail "the question did not close"
+  sleep 1.5
+  [ -z "${E2E_SHOTS:-}" ] || import -display "$DISPLAY" -window root "$E2E_SHOTS/run_error.png"
+  cmp -s "$export_file" "$scratch/export.before" || fail "the failed run changed the export file"
+  grep -a -q "Beschreibung:  Schreibfehler" "$work/QRXERROR.LOG" ||
+    fail "the error log does not name the write error"
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
+  keys Escape
+  wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
+  keys Escape
+  wait_gone "ZEM:" || fail "the evaluation window did not close"
+  keys alt+a Up Return
+  for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+  if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
+  wait "$program_pid" || true
+  program_pid=
+  # The record count in ZEMART's header (bytes 5-8, little-endian) and the run's mark.
+  local count
+  count=$(od -An -tu4 -j4 -N4 "$data/ZEMART.DBF" | tr -d ' ')
+  [ "$count" = 0 ] || fail "the failed run left $count records in ZEMART"
+  [ ! -e "$data/ZEMART.RUN" ] || fail "the failed run left ZEMART marked as being filled"
+  echo "a run that a full data folder ended was reported as failed; the export file is unchanged"
+}
+case_run_error

@@ -136,7 +136,7 @@ bool zemartLayoutMatches(const tbl::DbfFile& table) {
 
 std::string inUseText(std::string_view dpfad) {
     return "Die Auswertung  [ " + plat::oemToUtf8(join(dpfad, "ZEMART.DBF")) +
-           " ]  wird von einem anderen VOK->ZEM benutzt,\rdas mit demselben Datenordner "
+           " ]\rwird von einem anderen VOK->ZEM benutzt, das mit demselben Datenordner "
            "arbeitet.\r\rBeenden Sie dort die Auswertung und versuchen Sie es dann erneut.";
 }
 
