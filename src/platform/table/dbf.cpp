@@ -720,8 +720,6 @@ bool DbfFile::lockFile() {
     return true;
 }
 
-bool DbfFile::lockedElsewhere() const { return !rangeFree(fd_, kLockOffset, kFileLockLength + 1); }
-
 void DbfFile::unlockAll() {
     flush();
     if (!fileLocked_ && lockedRecords_.empty()) return;

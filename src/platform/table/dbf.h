@@ -159,9 +159,6 @@ class DbfFile {
     bool lockFile();
     void unlockAll();
     bool fileLocked() const { return fileLocked_; }
-    // True when another open of the file holds a record or file lock: a writer may be half-way
-    // through a change of the table or its indexes.
-    bool lockedElsewhere() const;
     bool recordLocked(std::uint32_t recno) const;
 
     // Decodes a field from raw bytes the way get() does (memo fields give their block number).

@@ -36,9 +36,36 @@ constexpr int kMaxRestarts = 10000;  // changes noticed within one call before g
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
 constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
 constexpr int kOpenSettleTries = 5;  // the same when opening: the version may be odd for good
-// How long a reader waits for the even version while a writer holds the lock: a writer that the
-// system keeps from running for a while is still half-way, and its pages must not be mixed.
+// How long a reader waits for the even version while one of our writers says it is half-way: a
+// writer that the system keeps from running for a while is still half-way, and its pages must not
+// be mixed.
 constexpr auto kBusySettle = std::chrono::seconds(10);
+// Our writers hold a lock on this byte of the index file from the odd version to the even one. It
+// lies far past any index and past the lock ranges the back office uses, so only our own writers
+// keep readers waiting; an odd version of another program's counting never does.
+constexpr off_t kChangingByte = 4'000'000'000;
+
+// Locks or unlocks kChangingByte for this open of the file (OFD locks: released when it closes,
+// also when the process dies).
+void setChangingLock(int fd, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kChangingByte;
+    fl.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+// True when another open of the file holds kChangingByte: one of our writers is half-way.
+bool changingElsewhere(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kChangingByte;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
@@ -174,13 +201,13 @@ class NtxFile::Impl {
     }
 
     // Waits while the header's version is odd (see markChanging), reading it again each time:
-    // `tries` waits of 1 ms, and beyond them as long as a writer holds the lock (writerBusy_),
-    // up to kBusySettle.
+    // `tries` waits of 1 ms, and beyond them as long as a writer of ours is half-way
+    // (kChangingByte), up to kBusySettle.
     void settle(int tries) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive; ++i) {
-            if (i >= tries && (!writerBusy_ || !writerBusy_() ||
-                               std::chrono::steady_clock::now() - start > kBusySettle))
+            if (i >= tries &&
+                (!changingElsewhere(fd_) || std::chrono::steady_clock::now() - start > kBusySettle))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             loadHeader();
@@ -338,6 +365,7 @@ class NtxFile::Impl {
     // their pages; readers catch those through checkUnchanged and the damage re-check).
     void markChanging() {
         if (mode_ != Mode::Shared || marked_) return;
+        setChangingLock(fd_, F_WRLCK);
         std::array<std::uint8_t, kPage> h{};
         readExact(h.data(), kPage, 0);
         hdr_.version =
@@ -926,6 +954,7 @@ class NtxFile::Impl {
         }
         changed_ = false;
         headerDirty_ = false;
+        if (marked_) setChangingLock(fd_, F_UNLCK);
         marked_ = false;
         diskSize_ = std::max<std::uint64_t>(diskSize(), end_);
     }
@@ -940,7 +969,6 @@ class NtxFile::Impl {
     std::uint64_t pageLimit_ = 0;
 
     PageCache cache_;
-    std::function<bool()> writerBusy_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> freed_;  // page, next empty page
     bool headerDirty_ = false;
     bool changed_ = false;
@@ -983,8 +1011,7 @@ NtxFile::~NtxFile() {
     }
 }
 
-std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode,
-                                       std::function<bool()> writerBusy) {
+std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode) {
     for (;;) {
         const int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
         if (fd < 0) {
@@ -996,7 +1023,6 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         }
         auto impl = std::make_unique<Impl>(path, mode, fd);
         Impl* p = impl.get();
-        p->writerBusy_ = writerBusy;
         // The root page must be readable and sound before anyone relies on the file.
         const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
             if (!again) {

@@ -27,12 +27,14 @@
 //    header (one pread); when it changed, the cached pages are dropped and the cursor goes on
 //    from its entry (or the one now after it): a walk never loses an entry that was there when
 //    it began and still is. Our writers turn the version odd before their first page reaches
-//    the file and even after the header; readers wait while it is odd: briefly, or, while the
-//    `writerBusy` handed to open() says a writer holds the lock, until it is even (at most
-//    about 10 s), however long the writer is kept from running. Damage met in a shared file is
-//    looked at again with a fresh header for about 0.1 s before it is reported.
+//    the file and even after the header, and hold a lock on one byte far past the file in
+//    between; readers wait while the version is odd: briefly, or, while that byte is locked,
+//    until it is even (at most about 10 s), however long the writer is kept from running. An odd
+//    version without that lock (another program's count) costs a reader a few ms only. Damage
+//    met in a shared file is looked at again with a fresh header for about 0.1 s before it is
+//    reported.
 //    REQUIRES: the caller holds the file lock (the table's lock) around insert/remove/flush on a
-//    shared index; this module takes no locks of its own.
+//    shared index; the only lock this module takes is that byte.
 //  - flush() leaves a valid NTX on disk: pages first, header last. The destructor flushes.
 #pragma once
 
@@ -65,11 +67,8 @@ class NtxFile {
     ~NtxFile();
 
     // Opens and validates an index file. A file that cannot be opened or is damaged goes through
-    // raiseError naming the file; returns nullptr when the handler says Ignore. `writerBusy`
-    // (shared and read-only files) tells whether another program holds the lock under which
-    // writers change the file (the table's lock); it must stay callable while the file is open.
-    static std::unique_ptr<NtxFile> open(const std::filesystem::path& path, Mode mode,
-                                         std::function<bool()> writerBusy = {});
+    // raiseError naming the file; returns nullptr when the handler says Ignore.
+    static std::unique_ptr<NtxFile> open(const std::filesystem::path& path, Mode mode);
 
     // Builds a new index file from (key, recno) pairs that `next` delivers in record order (it
     // returns false at the end). Sorts (equal keys stay in record order), bulk-loads the tree,

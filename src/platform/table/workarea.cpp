@@ -132,10 +132,6 @@ std::string WorkArea::misfit(Order& order) {
 }
 
 // Our writers change a shared index only under the table's lock (see commit()).
-std::function<bool()> WorkArea::writerBusy() {
-    return [this] { return table_ && table_->lockedElsewhere(); };
-}
-
 KeyExpr::ForeignAlias WorkArea::foreignCheck() const {
     const Workspace* ws = &owner_;
     const int self = number_;
@@ -578,7 +574,7 @@ void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
     requireUsed("DBSETINDEX");
     flushRecord();
     for (const auto& f : files) {
-        auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_), writerBusy());
+        auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_));
         if (!x) continue;  // damaged and the handler said Ignore
         Order order{std::move(x), std::nullopt};
         if (const std::string why = misfit(order); !why.empty()) {
@@ -632,7 +628,7 @@ void WorkArea::createIndex(const std::filesystem::path& given, std::string_view 
     // The new file is used as the table is: on a shared table others may change it too.
     if (x && ntxMode(*table_) != NtxFile::Mode::Exclusive) {
         x.reset();
-        x = NtxFile::open(file, ntxMode(*table_), writerBusy());
+        x = NtxFile::open(file, ntxMode(*table_));
     }
     if (x) {  // else damaged or unwritable, and the handler said Ignore
         orders_.push_back(Order{std::move(x), std::move(e)});

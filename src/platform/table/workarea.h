@@ -166,7 +166,6 @@ class WorkArea {
     std::string misfit(Order& order);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
-    std::function<bool()> writerBusy();
     void flushRecord() {
         if (changing_ || appended_) [[unlikely]]
             flushChanges();

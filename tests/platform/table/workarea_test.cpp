@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -614,6 +615,40 @@ TEST(Workspace, ASharedTableGrowsWhileWeReadIt) {
         EXPECT_EQ(keyOf(w), "d");
         EXPECT_EQ(w.lastRec(), 4u);
     }
+}
+
+// The back office counts the index version on its own (it may stay odd) and holds record locks
+// for as long as its users edit: neither makes a reader wait for one of our writers, which alone
+// mark a change under way.
+TEST(Workspace, AnOddVersionOfAnotherProgramDoesNotHoldUpAReader) {
+    TempDir dir;
+    makeTable(dir / "KJOURN.DBF", {"a", "b", "c"});
+    {
+        Workspace setup;
+        ASSERT_TRUE(setup.use(dir / "KJOURN.DBF", "F1", OpenMode::Exclusive));
+        setup.current().createIndex(dir / "KDAT.NTX", "ARTNR");
+    }
+    {
+        std::FILE* f = std::fopen((dir / "KDAT.NTX").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const unsigned char odd[2] = {7, 0};
+        std::fseek(f, 2, SEEK_SET);
+        std::fwrite(odd, 1, 2, f);
+        std::fclose(f);
+    }
+    Workspace backOffice, ws;
+    ASSERT_TRUE(backOffice.use(dir / "KJOURN.DBF", "K", OpenMode::Shared));
+    backOffice.current().setIndex({dir / "KDAT.NTX"});
+    ASSERT_TRUE(backOffice.current().rlock(2));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ws.use(dir / "KJOURN.DBF", "F1", OpenMode::Shared));
+    WorkArea& w = ws.current();
+    w.setIndex({dir / "KDAT.NTX"});
+    EXPECT_TRUE(w.seek(Value("b")));
+    EXPECT_EQ(walk(w), (std::vector<std::uint32_t>{1, 2, 3}));
+    // Waiting for a writer would take seconds; reading three records takes milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 // An index file built on another table is refused when it is opened, never walked: its key names
