@@ -78,27 +78,29 @@ keys() {
   sleep 0.3
 }
 
+# From the program's main window (it has just started): menu "Auswertung", its first item, the
+# evaluation window; F2, the new-evaluation dialog; the period FROM to TO (DDMMYYYY) typed over the
+# proposal.
+new_evaluation_dialog() {
+  main_window=$(wait_window "VOK->ZEM") || fail "the main window did not appear"
+  sleep 1
+  # Without a window manager nobody gives the new window the keyboard focus: as a user's click would.
+  xdotool windowfocus --sync "$main_window"
+  keys alt+a Return
+  wait_window "ZEM:" > /dev/null || fail "the evaluation window did not appear"
+  sleep 0.5
+  keys F2
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog did not appear"
+  sleep 0.5
+  xdotool type --delay 60 "$1"
+  keys Return
+  xdotool type --delay 60 "$2"
+  sleep 0.3
+}
+
 (cd "$work" && exec "$program") > "$scratch/program.log" 2>&1 &
 program_pid=$!
-
-main_window=$(wait_window "VOK->ZEM") || fail "the main window did not appear"
-sleep 1
-# Without a window manager nobody gives the new window the keyboard focus: as a user's click would.
-xdotool windowfocus --sync "$main_window"
-
-# Menu "Auswertung", its first item: the evaluation window.
-keys alt+a Return
-wait_window "ZEM:" > /dev/null || fail "the evaluation window did not appear"
-sleep 0.5
-
-# F2: the new-evaluation dialog; the period 01.03.2024 to 31.03.2024 typed over the proposal.
-keys F2
-wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog did not appear"
-sleep 0.5
-xdotool type --delay 60 "01032024"
-keys Return
-xdotool type --delay 60 "31032024"
-sleep 0.3
+new_evaluation_dialog 01032024 31032024
 before_run=$(zemart_stamp)
 keys F2
 
@@ -177,19 +179,7 @@ case_run_error() {
   (cd "$work" && trap '' XFSZ && ulimit -f "$limit_kb" && exec "$program") \
     > "$scratch/program2.log" 2>&1 &
   program_pid=$!
-  main_window=$(wait_window "VOK->ZEM") || fail "the main window did not appear again"
-  sleep 1
-  xdotool windowfocus --sync "$main_window"
-  keys alt+a Return
-  wait_window "ZEM:" > /dev/null || fail "the evaluation window did not appear again"
-  sleep 0.5
-  keys F2
-  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog did not appear again"
-  sleep 0.5
-  xdotool type --delay 60 "01022024"
-  keys Return
-  xdotool type --delay 60 "31052024"
-  sleep 0.3
+  new_evaluation_dialog 01022024 31052024
   keys F2
   local box
   box=$(wait_window "^Laufzeitfehler$") || fail "no runtime error box for the full data folder"

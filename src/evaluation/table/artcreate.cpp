@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,16 +177,21 @@ ZemartOpen openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
     return ZemartOpen::Opened;
 }
 
-void markRunStarted() {
+namespace {
+
+// Does `step` on the mark of area 15's table until it succeeds (returns 0); a failure is a
+// runtime error that the user may retry.
+void onRunMark(int genCode, const char* description,
+               const std::function<int(const std::string&)>& step) {
     const std::string mark = runMarkOf(tbl::workspace().area(kArtArea).table().path());
     for (;;) {
-        const int err = plat::writeFileAtomic(mark, "VOK->ZEM: Auswertung begonnen\r\n");
+        const int err = step(mark);
         if (err == 0) return;
         plat::ErrorInfo info;
         info.subsystem = "DBFNTX";
-        info.genCode = plat::gencode::kCreate;
+        info.genCode = genCode;
         info.osCode = err;
-        info.description = "Schreibfehler";
+        info.description = description;
         info.filename = mark;
         info.operation = "ZEMJOB";
         info.canRetry = true;
@@ -193,21 +199,16 @@ void markRunStarted() {
     }
 }
 
+}  // namespace
+
+void markRunStarted() {
+    onRunMark(plat::gencode::kCreate, "Schreibfehler", [](const std::string& mark) {
+        return plat::writeFileAtomic(mark, "VOK->ZEM: Auswertung begonnen\r\n");
+    });
+}
+
 void markRunEnded() {
-    const std::string mark = runMarkOf(tbl::workspace().area(kArtArea).table().path());
-    for (;;) {
-        const int err = removeFile(mark);
-        if (err == 0) return;
-        plat::ErrorInfo info;
-        info.subsystem = "DBFNTX";
-        info.genCode = plat::gencode::kWrite;
-        info.osCode = err;
-        info.description = "Datei kann nicht gelöscht werden";
-        info.filename = mark;
-        info.operation = "ZEMJOB";
-        info.canRetry = true;
-        plat::raiseError(info);
-    }
+    onRunMark(plat::gencode::kWrite, "Datei kann nicht gelöscht werden", removeFile);
 }
 
 bool evaluationIncomplete() {
