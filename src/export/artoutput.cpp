@@ -30,9 +30,6 @@ namespace tbl = plat::table;
 constexpr plat::Size kSize{360, 200};
 
 constexpr const char* kIncompleteLine = "Achtung: die letzte Auswertung ist unvollständig!";
-constexpr const char* kIncompleteQuestion =
-    "Die letzte Auswertung wurde nicht zu Ende geführt\r(das Programm wurde während des Laufs "
-    "beendet).\rDie Daten in ZEMART sind unvollständig.\r\rTrotzdem in die Datei schreiben ?";
 
 std::string registryText(tbl::WorkArea& fip, const char* field) {
     const int n = fip.fieldPos(field);
@@ -198,9 +195,10 @@ bool ExportDialog::targetReady(const ExportTarget& target) {
 void ExportDialog::writeFile(bool lAuto) {
     // A table that no run completed goes out only when the user says so, never by itself.
     if (incomplete_ &&
-        (lAuto || plat::CONFIRMBOX(nullptr, kIncompleteQuestion, kExportBoxTitle, plat::MB_YESNO,
-                                   plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
-                                   plat::MB_DEFBUTTON2) != plat::MBID_YES)) {
+        (lAuto ||
+         plat::CONFIRMBOX(nullptr, incompleteQuestion("in die Datei schreiben"), kExportBoxTitle,
+                          plat::MB_YESNO, plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
+                          plat::MB_DEFBUTTON2) != plat::MBID_YES)) {
         return;
     }
     tbl::DBSELECTAREA("ART");

@@ -88,6 +88,15 @@ void ARTPRINT() {
     int rows = 0;
     plat::Window* focus = plat::SETAPPFOCUS();
 
+    // A table that no run completed is printed only when the user says so.
+    if (evaluationIncomplete() && tbl::workspace().area(kArtArea).lastRec() > 0 &&
+        plat::CONFIRMBOX(nullptr, incompleteQuestion("drucken"), "Auswertung drucken",
+                         plat::MB_YESNO, plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
+                         plat::MB_DEFBUTTON2) != plat::MBID_YES) {
+        plat::SETAPPFOCUS(focus);
+        return;
+    }
+
     std::unique_ptr<PrinterPS> target = BSPRLIST();
     if (!target) {
         plat::SETAPPFOCUS(focus);

@@ -170,6 +170,34 @@ TEST_F(ArtPrint, SixtyTwoRecordsGiveOnePageNoneGiveNoJob) {
     EXPECT_EQ(count, "keine Daten!");
 }
 
+// A table that no run completed (its run's mark is left) is printed only when the user says so;
+// "Nein" is the default and prints nothing.
+TEST_F(ArtPrint, ATableNoRunCompletedIsPrintedOnlyWhenTheUserSaysSo) {
+    fill(3);
+    vok::markRunStarted();
+    const auto before = pr::lastPdfJob();
+    plat::setNextAnswer(plat::MBID_NO);
+    vok::ARTPRINT();
+    EXPECT_EQ(pr::lastPdfJob(), before) << "printed after Nein";
+    EXPECT_NE(plat::lastMessageBox().text.find("Trotzdem drucken ?"), std::string::npos);
+    EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
+
+    plat::setNextAnswer(plat::MBID_YES);
+    const int boxes = plat::messageBoxCount();
+    const auto pages = print(enter);
+    ASSERT_TRUE(pages) << "nothing printed after Ja";
+    EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+    if (!pages->empty()) {
+        EXPECT_EQ(rowsOn((*pages)[0]), 3);
+    }
+
+    // Once a run completed, no question.
+    vok::markRunEnded();
+    const int quiet = plat::messageBoxCount();
+    ASSERT_TRUE(print(enter));
+    EXPECT_EQ(plat::messageBoxCount(), quiet);
+}
+
 TEST_F(ArtPrint, PrinterChoiceListsSortedAndMarksTheDefault) {
     fill(63);
     QStringList items;

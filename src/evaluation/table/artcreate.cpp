@@ -211,6 +211,12 @@ void markRunEnded() {
     onRunMark(plat::gencode::kWrite, "Datei kann nicht gelöscht werden", removeFile);
 }
 
+std::string incompleteQuestion(std::string_view action) {
+    return "Die letzte Auswertung wurde nicht zu Ende geführt\r(das Programm wurde während des "
+           "Laufs beendet).\rDie Daten in ZEMART sind unvollständig.\r\rTrotzdem " +
+           std::string(action) + " ?";
+}
+
 bool evaluationIncomplete() {
     tbl::WorkArea& art = tbl::workspace().area(kArtArea);
     if (!art.used()) return false;

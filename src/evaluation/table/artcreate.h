@@ -57,5 +57,7 @@ void markRunStarted();
 void markRunEnded();
 // True when the table open in area 15 carries the mark; false when no table is open there.
 bool evaluationIncomplete();
+// The question before a table that no run completed goes out: "Trotzdem " + `action` + " ?".
+std::string incompleteQuestion(std::string_view action);
 
 }  // namespace vok
