@@ -14,28 +14,32 @@ namespace gui {
 
 namespace {
 
+// Runs f under the loop's error rule; false when it raised an error, which has been reported.
 // An exception of the C++ library (a full disk seen by the file system layer, memory) reaches
 // the user as the runtime's own errors do.
-void reportForeign(const std::exception& e) {
+template <class F>
+bool guarded(F&& f) {
     try {
-        raiseError(exceptionInfo(e, "EVENT"));
+        f();
+        return true;
     } catch (const RuntimeError&) {
-        // Reported.
+        // Reported by the error handler, which let the failed operation go.
+    } catch (const std::exception& e) {
+        try {
+            raiseError(exceptionInfo(e, "EVENT"));
+        } catch (const RuntimeError&) {
+            // Reported.
+        }
     }
+    return false;
 }
 
 }  // namespace
 
 bool dispatchEvent(int nEvent, const Value& mp1, const Value& mp2, Window* target) {
-    try {
+    return guarded([&] {
         if (target) target->handleEvent(nEvent, mp1, mp2);
-        return true;
-    } catch (const RuntimeError&) {
-        // Reported by the error handler, which let the failed operation go.
-    } catch (const std::exception& e) {
-        reportForeign(e);
-    }
-    return false;
+    });
 }
 
 }  // namespace gui
@@ -59,13 +63,9 @@ void ModalLoop::run(const KeyRule& rule, double timeout) {
         if (!gui::dispatchEvent(e.nEvent, e.mp1, e.mp2, e.target)) continue;
         e.key = e.nEvent == EVT_KEYBOARD && e.mp1.isNumber() ? static_cast<int>(e.mp1.number())
                                                              : e.nEvent;
-        try {
-            if (rule(e) == LoopNext::End) return;
-        } catch (const RuntimeError&) {
-            // Reported by the error handler, which let the failed operation go.
-        } catch (const std::exception& ex) {
-            gui::reportForeign(ex);
-        }
+        LoopNext next = LoopNext::GoOn;
+        gui::guarded([&] { next = rule(e); });
+        if (next == LoopNext::End) return;
     }
 }
 

@@ -3,10 +3,9 @@ add_library(plat_dbf
   ${CMAKE_CURRENT_LIST_DIR}/dbf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbfcache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbfio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dbt.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lock.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dbt.cpp)
 target_include_directories(plat_dbf PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(plat_dbf PUBLIC plat_value plat_error plat_file)
+target_link_libraries(plat_dbf PUBLIC plat_value plat_error plat_file plat_tablelock)
 
 add_library(plat_table
   ${CMAKE_CURRENT_LIST_DIR}/keyexpr.cpp

@@ -18,6 +18,7 @@
 
 #include "platform/error/error.h"
 #include "platform/file/file.h"
+#include "platform/table/lock.h"
 #include "platform/table/ntxbuild.h"
 #include "platform/table/ntxcache.h"
 #include "platform/table/ntxformat.h"
@@ -42,30 +43,9 @@ constexpr int kOpenSettleTries = 5;  // the same when opening: the version may b
 constexpr auto kBusySettle = std::chrono::seconds(10);
 // Our writers hold a lock on this byte of the index file from the odd version to the even one. It
 // lies far past any index and past the lock ranges the back office uses, so only our own writers
-// keep readers waiting; an odd version of another program's counting never does.
+// keep readers waiting; an odd version of another program's counting never does. The lock is one
+// of this open of the file (lock.h): it goes when the file is closed, also when the process dies.
 constexpr off_t kChangingByte = 4'000'000'000;
-
-// Locks or unlocks kChangingByte for this open of the file (OFD locks: released when it closes,
-// also when the process dies).
-void setChangingLock(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kChangingByte;
-    fl.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-    }
-}
-
-// True when another open of the file holds kChangingByte: one of our writers is half-way.
-bool changingElsewhere(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kChangingByte;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
 
 // Another process changed the file since the cached pages were read.
 struct Changed {};
@@ -206,8 +186,8 @@ class NtxFile::Impl {
     void settle(int tries) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive; ++i) {
-            if (i >= tries &&
-                (!changingElsewhere(fd_) || std::chrono::steady_clock::now() - start > kBusySettle))
+            if (i >= tries && (rangeFree(fd_, kChangingByte, 1) ||
+                               std::chrono::steady_clock::now() - start > kBusySettle))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             loadHeader();
@@ -365,7 +345,7 @@ class NtxFile::Impl {
     // their pages; readers catch those through checkUnchanged and the damage re-check).
     void markChanging() {
         if (mode_ != Mode::Shared || marked_) return;
-        setChangingLock(fd_, F_WRLCK);
+        (void)tryLockRange(fd_, kChangingByte, 1, true);
         std::array<std::uint8_t, kPage> h{};
         readExact(h.data(), kPage, 0);
         hdr_.version =
@@ -954,7 +934,7 @@ class NtxFile::Impl {
         }
         changed_ = false;
         headerDirty_ = false;
-        if (marked_) setChangingLock(fd_, F_UNLCK);
+        if (marked_) unlockRange(fd_, kChangingByte, 1);
         marked_ = false;
         diskSize_ = std::max<std::uint64_t>(diskSize(), end_);
     }

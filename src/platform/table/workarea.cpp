@@ -131,7 +131,6 @@ std::string WorkArea::misfit(Order& order) {
     return {};
 }
 
-// Our writers change a shared index only under the table's lock (see commit()).
 KeyExpr::ForeignAlias WorkArea::foreignCheck() const {
     const Workspace* ws = &owner_;
     const int self = number_;
