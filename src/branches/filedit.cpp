@@ -54,11 +54,10 @@ std::string registryText(const char* field) {
 
 // The width of a field of the open registry: the folder picker hands over no longer folder.
 std::size_t registryFieldWidth(std::string_view field) {
-    if (registryOpen()) {
-        for (const auto& f : tbl::workspace().find(kRegistryAlias)->table().fields())
-            if (f.name == field) return static_cast<std::size_t>(f.width);
-    }
-    return 0;
+    if (!registryOpen()) return 0;
+    const auto& table = tbl::workspace().find(kRegistryAlias)->table();
+    const int i = table.fieldIndex(field);
+    return i < 0 ? 0 : static_cast<std::size_t>(table.fields()[i].width);
 }
 
 bool folderThere(std::string_view folder) { return !folder.empty() && plat::folderExists(folder); }

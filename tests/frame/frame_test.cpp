@@ -62,6 +62,27 @@ class FrameTest : public ::testing::Test {
         }
     }
 
+    // What a start that shows one message box said, its Enter answered; ended is the code the
+    // program ended with, -1 when it went on.
+    struct Start {
+        QString text, title;
+        int ended = -1;
+    };
+    static Start startAnsweringTheBox() {
+        Start s;
+        testsupport::onNextMessageBox([&](QMessageBox* box) {
+            s.text = box->text();
+            s.title = box->windowTitle();
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        try {
+            vok::APPSYS();
+        } catch (const ProgramEnded& e) {
+            s.ended = e.code;
+        }
+        return s;
+    }
+
     testsupport::TempCwd cwd;
 };
 
@@ -265,21 +286,11 @@ TEST_F(FrameTest, OneInstanceAtATimeAndAStaleMarkerDoesNotBlock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(markerHeld(marker)) << "the first instance did not start";
 
-    QString text, title;
     plat::Dialog* const before = vok::mainWindow();
-    testsupport::onNextMessageBox([&](QMessageBox* box) {
-        text = box->text();
-        title = box->windowTitle();
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-    });
-    try {
-        vok::APPSYS();
-        ADD_FAILURE() << "the second instance went on";
-    } catch (const ProgramEnded& e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    EXPECT_EQ(text.toStdString(), vok::kAlreadyRunning);
-    EXPECT_EQ(title, "VOK Info:");
+    const Start second = startAnsweringTheBox();
+    EXPECT_EQ(second.ended, 0) << "the second instance went on";
+    EXPECT_EQ(second.text.toStdString(), vok::kAlreadyRunning);
+    EXPECT_EQ(second.title, "VOK Info:");
     EXPECT_EQ(plat::lastMessageBox().style, 65600);
     EXPECT_EQ(vok::mainWindow(), before);  // no window was opened
     EXPECT_TRUE(running(first));
@@ -439,22 +450,12 @@ TEST_F(FrameTest, AStartThatCannotHaveItsMarkerEndsWithItsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.enter();
-        QString text, title;
         plat::Dialog* const before = vok::mainWindow();
-        testsupport::onNextMessageBox([&](QMessageBox* box) {
-            text = box->text();
-            title = box->windowTitle();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        });
-        try {
-            vok::APPSYS();
-            ADD_FAILURE() << "the start went on";
-        } catch (const ProgramEnded& e) {
-            EXPECT_EQ(e.code, 0);
-        }
-        EXPECT_FALSE(text.isEmpty());
+        const Start start = startAnsweringTheBox();
+        EXPECT_EQ(start.ended, 0) << "the start went on";
+        EXPECT_FALSE(start.text.isEmpty());
         EXPECT_EQ(plat::lastMessageBox().text, c.text);
-        EXPECT_EQ(title, "VOK Info:");
+        EXPECT_EQ(start.title, "VOK Info:");
         EXPECT_EQ(plat::lastMessageBox().style, c.style);
         EXPECT_EQ(vok::mainWindow(), before);
         EXPECT_EQ(cwd.read("victim"), "precious");
