@@ -78,6 +78,14 @@ keys() {
   sleep 0.3
 }
 
+# Waits for the message box titled TITLE and answers it with KEY; fails with WHY when none comes.
+answer_box() {
+  local box
+  box=$(wait_window "$1") || fail "$3"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys "$2"
+}
+
 # From the program's main window (it has just started): menu "Auswertung", its first item, the
 # evaluation window; F2, the new-evaluation dialog; the period FROM to TO (DDMMYYYY) typed over the
 # proposal.
@@ -129,10 +137,7 @@ case_impossible_date() {
   xdotool type --delay 60 "34"
   sleep 0.3
   keys F2
-  local box
-  box=$(wait_window "^Ungültiger Zeitraum$") || fail "no message on an impossible date"
-  xdotool windowfocus --sync "$box" 2> /dev/null || true
-  keys Return
+  answer_box "^Ungültiger Zeitraum$" Return "no message on an impossible date"
   wait_gone "^Ungültiger Zeitraum$" || fail "the message box did not close"
   # A run started by mistake would have emptied ZEMART by now.
   sleep 1
@@ -181,13 +186,8 @@ case_run_error() {
   program_pid=$!
   new_evaluation_dialog 01022024 31052024
   keys F2
-  local box
-  box=$(wait_window "^Laufzeitfehler$") || fail "no runtime error box for the full data folder"
-  xdotool windowfocus --sync "$box" 2> /dev/null || true
-  keys a
-  box=$(wait_window "^Programm Ende:$") || fail "Abbrechen did not ask whether to end the program"
-  xdotool windowfocus --sync "$box" 2> /dev/null || true
-  keys n
+  answer_box "^Laufzeitfehler$" a "no runtime error box for the full data folder"
+  answer_box "^Programm Ende:$" n "Abbrechen did not ask whether to end the program"
   wait_gone "^Programm Ende:$" || fail "the question did not close"
   sleep 1.5
   [ -z "${E2E_SHOTS:-}" ] || import -display "$DISPLAY" -window root "$E2E_SHOTS/run_error.png"
