@@ -17,9 +17,9 @@
 #include "common/windowvars.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
-#include "data/opening_fixture.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/newevaluationdialog.h"
+#include "evaluation/window_fixture.h"
 #include "evaluation/zemrun.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/events.h"
@@ -52,11 +52,10 @@ std::string dialogResultText(plat::Date from, plat::Date to, double nStueck, dou
 namespace {
 
 namespace tbl = plat::table;
+using testsupport::kDialogTitle;
+using testsupport::kWindowTitle;
 using testsupport::shownWindow;
 using testsupport::whenShown;
-
-const QString kWindowTitle = QString::fromUtf8(" Auswertung  für ZEM:   C:\\VOKDATEN\\");
-const QString kDialogTitle = QString::fromUtf8("Auswertung neu C:\\VOKDATEN\\");
 
 struct Row {
     const char* artnr;
@@ -91,43 +90,14 @@ std::vector<std::string> artnrs() {
     return out;
 }
 
-class EvaluationWindow : public testsupport::OpeningTest {
+class EvaluationWindow : public testsupport::EvaluationWindowTest {
   protected:
     EvaluationWindow() {
-        // A completed run writes the export at once; drive A: (the default export folder) takes it.
-        cwd_.mkdirs("floppy");
-        cwd_.mapDrive('a', "floppy");
-        main_ = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, plat::Pos{192, 144},
-                                               plat::Size{640, 480});
-        main_->create();
-        main_->show();
-        vok::windowvars::declare();
-        vok::windowvars::publishMainDialog(main_.get());
-        vok::windowvars::publishPlacement(&pos_, &size_);
         gRun = nullptr;
         gRequests.clear();
     }
-    ~EvaluationWindow() override {
-        gRun = nullptr;
-        drain();
-    }
-    // Takes what the window leaves for the main loop (the Esc that QZCLOSE posts).
-    static void drain() {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        while (plat::APPEVENT(mp1, mp2, target, 0.1) != plat::EVT_NONE) {
-        }
-    }
-
-    static QWidget* window() { return shownWindow(kWindowTitle); }
-    static QWidget* dialog() { return shownWindow(kDialogTitle); }
-    static QWindow* win(QWidget* w) { return testsupport::windowOf(w); }
-    // The label of the window at the top (the status line).
-    static std::string status() {
-        for (QLabel* l : window()->findChildren<QLabel*>())
-            if (l->y() < 20 && l->width() == 600) return l->text().toStdString();
-        return "<none>";
-    }
+    // Before the fixture's drain: what is left in the queue meets no stand-in run.
+    ~EvaluationWindow() override { gRun = nullptr; }
     static plat::Browse* browse() {
         auto* view = window()->findChild<QTableView*>();
         return dynamic_cast<plat::Browse*>(plat::Window::fromWidget(view));
@@ -141,12 +111,6 @@ class EvaluationWindow : public testsupport::OpeningTest {
         auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         return e ? e->text().toStdString() : "<no field>";
     }
-    // Runs fn once the window (or dialog) with the title is up and its loop waits.
-    static void whenWaitingIn(const QString& title, std::function<void(QWidget*)> fn) {
-        testsupport::whenWaiting([title] { return shownWindow(title) != nullptr; },
-                                 [title, fn] { fn(shownWindow(title)); });
-    }
-    static void key(QWidget* w, Qt::Key k) { QTest::keyClick(win(w), k); }
     // Runs the steps one after the other, each once the keys of the one before were handled.
     static void sequence(std::vector<std::function<void()>> steps, std::size_t i = 0) {
         if (i >= steps.size()) return;
@@ -160,10 +124,6 @@ class EvaluationWindow : public testsupport::OpeningTest {
         testsupport::whenTrue([] { return plat::appEventWaiting() && plat::queuedEvents() == 0; },
                               std::move(fn));
     }
-
-    plat::Pos pos_{192, 144};
-    plat::Size size_{640, 480};
-    std::unique_ptr<plat::Dialog> main_;
 };
 
 // ---- What the window and dialog decide, without windows

@@ -12,11 +12,11 @@
 
 #include "common/windowvars.h"
 #include "data/dbfiles.h"
-#include "data/opening_fixture.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/table/artcreate.h"
 #include "evaluation/table/workareas.h"
+#include "evaluation/window_fixture.h"
 #include "export/artoutput.h"
 #include "platform/error/error.h"
 #include "platform/gui/events.h"
@@ -28,32 +28,17 @@
 namespace {
 
 namespace tbl = plat::table;
+using testsupport::kDialogTitle;
+using testsupport::kWindowTitle;
 using testsupport::shownWindow;
 
-const QString kWindowTitle = QString::fromUtf8(" Auswertung  für ZEM:   C:\\VOKDATEN\\");
-const QString kDialogTitle = QString::fromUtf8("Auswertung neu C:\\VOKDATEN\\");
 const std::string kOlderExport = "older export of the last complete run\r\n";
 
-class RunFailure : public testsupport::OpeningTest {
+class RunFailure : public testsupport::EvaluationWindowTest {
   protected:
     RunFailure() {
-        cwd_.mkdirs("floppy");
-        cwd_.mapDrive('a', "floppy");
         cwd_.write("floppy/VOK2ZEM.TXT", kOlderExport);
-        main_ = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), nullptr, plat::Pos{192, 144},
-                                               plat::Size{640, 480});
-        main_->create();
-        main_->show();
-        vok::windowvars::declare();
-        vok::windowvars::publishMainDialog(main_.get());
-        vok::windowvars::publishPlacement(&pos_, &size_);
         period_ = vok::previousMonth(plat::today());
-    }
-    ~RunFailure() override {
-        plat::Value mp1, mp2;
-        plat::Window* target = nullptr;
-        while (plat::APPEVENT(mp1, mp2, target, 0.1) != plat::EVT_NONE) {
-        }
     }
 
     // Till-journal lines in the month the dialog proposes, one article each (or all of `artnr`).
@@ -81,32 +66,17 @@ class RunFailure : public testsupport::OpeningTest {
         demo::buildIndex(file, data("KDAT.NTX"), "DTOS(KDAT)");
     }
 
-    static QWidget* window() { return shownWindow(kWindowTitle); }
-    static QWidget* dialog() { return shownWindow(kDialogTitle); }
-    static void key(QWidget* w, Qt::Key k) { QTest::keyClick(testsupport::windowOf(w), k); }
-    static void whenWaitingIn(const QString& title, std::function<void(QWidget*)> fn) {
-        testsupport::whenWaiting([title] { return shownWindow(title) != nullptr; },
-                                 [title, fn] { fn(shownWindow(title)); });
-    }
     // The texts of a window's labels.
     static std::vector<std::string> labels(QWidget* w) {
         std::vector<std::string> out;
         for (QLabel* l : w->findChildren<QLabel*>()) out.push_back(l->text().toStdString());
         return out;
     }
-    static std::string status() {
-        for (QLabel* l : window()->findChildren<QLabel*>())
-            if (l->y() < 20 && l->width() == 600) return l->text().toStdString();
-        return "<none>";
-    }
     static bool has(const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     }
     std::string exportFile() const { return cwd_.read("floppy/VOK2ZEM.TXT"); }
 
-    plat::Pos pos_{192, 144};
-    plat::Size size_{640, 480};
-    std::unique_ptr<plat::Dialog> main_;
     vok::Period period_;
 };
 

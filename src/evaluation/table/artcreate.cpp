@@ -1,9 +1,5 @@
 #include "evaluation/table/artcreate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,6 +9,7 @@
 #include "common/dospath.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
+#include "platform/file/file.h"
 #include "platform/fs/fs.h"
 #include "platform/table/ntx.h"
 #include "platform/table/table.h"
@@ -44,23 +41,10 @@ std::string runMarkOf(const std::filesystem::path& dbf) {
     return mark.string();
 }
 
-// Removes a file and makes the removal durable; 0 or errno (a missing file is no error).
-int removeFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return 0;
-}
-
 // A mark left beside a table that is given up or made anew belongs to no run of the new one.
 void removeRunMark(const std::string& dosDbf) {
     if (const std::optional<std::string> host = plat::resolvePath(dosDbf))
-        removeFile(runMarkOf(*host));
+        plat::file::removeFile(runMarkOf(*host));
 }
 
 struct Untrusted {};
@@ -208,7 +192,7 @@ void markRunStarted() {
 }
 
 void markRunEnded() {
-    onRunMark(plat::gencode::kWrite, "Datei kann nicht gelöscht werden", removeFile);
+    onRunMark(plat::gencode::kWrite, "Datei kann nicht gelöscht werden", plat::file::removeFile);
 }
 
 std::string incompleteQuestion(std::string_view action) {

@@ -227,6 +227,12 @@ int writeFileAtomic(const std::string& hostPath, std::string_view data) {
     return out.commit();
 }
 
+int removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+    syncFolder(split(path).dir);
+    return 0;
+}
+
 int removeStaleTemps(const std::string& target) {
     const Split s = split(target);
     DIR* d = ::opendir(s.dir.c_str());

@@ -100,6 +100,10 @@ class AtomicWriter {
 // Writes a whole file safely through an AtomicWriter. Returns 0 or errno.
 int writeFileAtomic(const std::string& hostPath, std::string_view data);
 
+// Removes a file and flushes its folder, so that the removal outlives a power cut. Returns 0 or
+// errno; a missing file is no error.
+int removeFile(const std::string& path);
+
 // Removes the stale temporary files of `target` (see the contract); returns how many.
 int removeStaleTemps(const std::string& target);
 

@@ -91,6 +91,19 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
     return negative ? -v : v;
 }
 
+// Opens a table file for writing when `write`, else for reading; a file we may not write (its
+// permissions, a read-only mount) is opened for reading instead. `writable` says which it got.
+// Returns the descriptor, or -1 with errno.
+int openAsAllowed(const std::string& path, bool write, int flags, bool& writable) {
+    writable = write;
+    int fd = file::openRegular(path, (write ? O_RDWR : O_RDONLY) | flags);
+    if (fd < 0 && write && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        writable = false;
+        fd = file::openRegular(path, O_RDONLY | flags);
+    }
+    return fd;
+}
+
 }  // namespace
 
 double numericField(const char* p, std::size_t n) {
@@ -163,12 +176,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::filesystem::path& given, OpenM
     bool writable = false;
     int fd = -1;
     for (int attempt = 0;; ++attempt) {
-        writable = mode != OpenMode::ReadOnly;
-        fd = file::openRegular(path.string(), writable ? O_RDWR : O_RDONLY);
-        if (fd < 0 && writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-            writable = false;
-            fd = file::openRegular(path.string(), O_RDONLY);
-        }
+        fd = openAsAllowed(path.string(), mode != OpenMode::ReadOnly, 0, writable);
         if (fd < 0) {
             const int err = errno;
             io::fail(gencode::kOpen,
@@ -764,12 +772,7 @@ class ReplaceClaim {
 
   private:
     bool open(const std::filesystem::path& path) {
-        writable_ = true;
-        fd_ = file::openRegular(path.string(), O_RDWR | O_NOFOLLOW);
-        if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-            writable_ = false;
-            fd_ = file::openRegular(path.string(), O_RDONLY | O_NOFOLLOW);
-        }
+        fd_ = openAsAllowed(path.string(), true, O_NOFOLLOW, writable_);
         return fd_ >= 0;
     }
 
