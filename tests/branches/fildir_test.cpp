@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "branches/dirselector.h"
+#include "data/dialog_support.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/error.h"
 #include "platform/gui/msgbox.h"
@@ -32,11 +33,7 @@ namespace {
 using testsupport::whenWaiting;
 
 // The picker while it is up.
-QWidget* picker() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith("Daten-Ordner ")) return w;
-    return nullptr;
-}
+QWidget* picker() { return testsupport::shownWindowStartingWith("Daten-Ordner "); }
 
 QTreeWidget* treeOf(QWidget* dlg) { return dlg->findChild<QTreeWidget*>(); }
 

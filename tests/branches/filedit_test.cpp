@@ -42,16 +42,8 @@ using testsupport::whenWaiting;
 
 constexpr const char* kTitle = " Filial-Verzeichnisse und Einstellungen:";
 
-QWidget* registry() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == kTitle) return w;
-    return nullptr;
-}
-QWidget* picker() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith("Daten-Ordner ")) return w;
-    return nullptr;
-}
+QWidget* registry() { return testsupport::shownWindow(kTitle); }
+QWidget* picker() { return testsupport::shownWindowStartingWith("Daten-Ordner "); }
 
 std::string recordLine() {
     for (QLabel* l : registry()->findChildren<QLabel*>())

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "common/letters.h"
+#include "data/dialog_support.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
 #include "support/gui_app.h"
@@ -28,11 +29,7 @@ TEST(NamTok, TurnsSurnameCommaFirstNameRound) {
     for (const auto& c : cases) EXPECT_EQ(vok::NAMTOK(c.name), c.expected) << c.name;
 }
 
-QWidget* memoWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith(" Memo:")) return w;
-    return nullptr;
-}
+QWidget* memoWindow() { return testsupport::shownWindowStartingWith(" Memo:"); }
 
 class AdrMemoTest : public ::testing::Test {
   protected:

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 
+#include "data/dialog_support.h"
 #include "platform/gui/controls.h"
 #include "support/gui_app.h"
 
@@ -45,11 +46,7 @@ class CenterBoxTest : public ::testing::Test {
     int ownerKeys = 0;
 };
 
-QWidget* infoBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == "  Info !") return w;
-    return nullptr;
-}
+QWidget* infoBox() { return testsupport::shownWindow("  Info !"); }
 
 TEST_F(CenterBoxTest, AKeyClosesTheBoxAndIsUsedUp) {
     Size size{240, 40};

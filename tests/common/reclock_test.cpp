@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/lockretry.h"
+#include "data/dialog_support.h"
 #include "platform/gui/controls.h"
 #include "platform/table/dbf.h"
 #include "platform/table/table.h"
@@ -73,11 +74,7 @@ class WindowWatch : public QObject {
     std::set<std::string> statuses;
 };
 
-QWidget* lockWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith(" Netzwerk Info:")) return w;
-    return nullptr;
-}
+QWidget* lockWindow() { return testsupport::shownWindowStartingWith(" Netzwerk Info:"); }
 
 class LockTest : public ::testing::Test {
   protected:

@@ -25,6 +25,14 @@ inline QWidget* shownWindow(const QString& title) {
     return nullptr;
 }
 
+// The visible top-level window whose title begins with that text, or nullptr.
+inline QWidget* shownWindowStartingWith(const QString& start) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle().startsWith(start)) return w;
+    }
+    return nullptr;
+}
+
 // Runs fn(window) once a window with that title is shown (checked every 10 ms, for at most 5 s;
 // the test fails when it never comes).
 inline void whenShown(const QString& title, std::function<void(QWidget*)> fn, int triesLeft = 500) {

@@ -65,11 +65,7 @@ struct DialogCase {
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
-QWidget* shownStartingWith(const QString& title) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().startsWith(title)) return w;
-    return nullptr;
-}
+using testsupport::shownWindowStartingWith;
 
 // Raises a runtime error inside the dialog: a control of its own whose key handling fails.
 void raiseInside(QWidget* top) {
@@ -143,34 +139,34 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
     };
     static Drive drive(const DialogCase& c, std::function<void(QWidget*)> inside) {
         Drive d;
-        const auto dialogUp = [&c] { return shownStartingWith(c.title) != nullptr; };
+        const auto dialogUp = [&c] { return shownWindowStartingWith(c.title) != nullptr; };
         const auto inDialog = [&] {
             d.reached = true;
-            inside(shownStartingWith(c.title));
-            testsupport::whenWaiting([] { return plat::queuedEvents() == 0; },
-                                     [&] {
-                                         QWidget* dlg = shownStartingWith(c.title);
-                                         d.openAfter = dlg != nullptr;
-                                         if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
-                                         if (c.from.isEmpty()) return;
-                                         testsupport::whenWaiting(
-                                             [&c] { return !shownStartingWith(c.title); },
-                                             [&c] {
-                                                 QTest::keyClick(
-                                                     shownStartingWith(c.from)->windowHandle(),
-                                                     Qt::Key_Escape);
-                                             });
-                                     });
+            inside(shownWindowStartingWith(c.title));
+            testsupport::whenWaiting(
+                [] { return plat::queuedEvents() == 0; },
+                [&] {
+                    QWidget* dlg = shownWindowStartingWith(c.title);
+                    d.openAfter = dlg != nullptr;
+                    if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
+                    if (c.from.isEmpty()) return;
+                    testsupport::whenWaiting(
+                        [&c] { return !shownWindowStartingWith(c.title); },
+                        [&c] {
+                            QTest::keyClick(shownWindowStartingWith(c.from)->windowHandle(),
+                                            Qt::Key_Escape);
+                        });
+                });
         };
         if (c.from.isEmpty()) {
             testsupport::whenWaiting(dialogUp, inDialog);
         } else {
-            testsupport::whenWaiting([&c] { return shownStartingWith(c.from) != nullptr; },
-                                     [&] {
-                                         QTest::keyClick(shownStartingWith(c.from)->windowHandle(),
-                                                         Qt::Key_F2);
-                                         testsupport::whenWaiting(dialogUp, inDialog);
-                                     });
+            testsupport::whenWaiting(
+                [&c] { return shownWindowStartingWith(c.from) != nullptr; },
+                [&] {
+                    QTest::keyClick(shownWindowStartingWith(c.from)->windowHandle(), Qt::Key_F2);
+                    testsupport::whenWaiting(dialogUp, inDialog);
+                });
         }
         try {
             c.open();
@@ -236,9 +232,9 @@ TEST_F(Dialogs, HelpFromTheSettingsDialogScrollsAndClosesWhileTheDialogStaysOpen
     bool helpClosed = false, dialogOpen = false;
     QRect frame, screen;
     testsupport::whenWaiting(
-        [&] { return shownStartingWith(settings) != nullptr; },
+        [&] { return shownWindowStartingWith(settings) != nullptr; },
         [&] {
-            QTest::keyClick(shownStartingWith(settings)->windowHandle(), Qt::Key_F1);
+            QTest::keyClick(shownWindowStartingWith(settings)->windowHandle(), Qt::Key_F1);
             testsupport::whenTrue([] { return helpWindow() != nullptr; },
                                   [&] {
                                       QTextBrowser* help = helpWindow();
@@ -255,7 +251,7 @@ TEST_F(Dialogs, HelpFromTheSettingsDialogScrollsAndClosesWhileTheDialogStaysOpen
                                       testsupport::whenWaiting(
                                           [] { return true; },
                                           [&] {
-                                              QWidget* dlg = shownStartingWith(settings);
+                                              QWidget* dlg = shownWindowStartingWith(settings);
                                               dialogOpen = dlg != nullptr;
                                               if (dlg)
                                                   QTest::keyClick(dlg->windowHandle(),

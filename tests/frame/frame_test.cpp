@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/windowvars.h"
+#include "data/dialog_support.h"
 #include "frame/aboutbox.h"
 #include "frame/appsys.h"
 #include "frame/instance.h"
@@ -463,11 +464,7 @@ TEST_F(FrameTest, AStartThatCannotHaveItsMarkerEndsWithItsReason) {
     cwd.cd("");
 }
 
-QWidget* aboutBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == vok::kAboutTitle) return w;
-    return nullptr;
-}
+QWidget* aboutBox() { return testsupport::shownWindow(vok::kAboutTitle); }
 
 TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
     plat::declarePublic("_version", vok::kProgramVersion);
@@ -540,9 +537,7 @@ TEST_F(FrameTest, ExportAndMailMenuItems) {
     ASSERT_NE(output.first, nullptr);
     ASSERT_NE(mail.first, nullptr);
     const auto exportDialog = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle().startsWith(" Auswertung  Output ")) return w;
-        return static_cast<QWidget*>(nullptr);
+        return testsupport::shownWindowStartingWith(" Auswertung  Output ");
     };
     bool seen = false;
     const std::string args = cwd.path("args.txt");

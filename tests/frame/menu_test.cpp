@@ -28,12 +28,7 @@ namespace {
 using testsupport::ProgramEnded;
 
 // The export dialog, when it is up.
-QWidget* exportDialog() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->windowTitle().startsWith(" Auswertung  Output")) return w;
-    }
-    return nullptr;
-}
+QWidget* exportDialog() { return testsupport::shownWindowStartingWith(" Auswertung  Output"); }
 
 class MenuTest : public ::testing::Test {
   protected:
