@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/table/artcreate.h"
-#include "evaluation/table/workareas.h"
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
