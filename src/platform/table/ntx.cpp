@@ -1044,6 +1044,7 @@ std::unique_ptr<NtxFile> NtxFile::create(
 
 const NtxSpec& NtxFile::spec() const { return impl_->spec_; }
 const std::filesystem::path& NtxFile::path() const { return impl_->path_; }
+bool NtxFile::writable() const { return impl_->mode_ != Mode::ReadOnly; }
 
 bool NtxFile::seek(std::string_view key, bool soft) {
     bool found = false;
