@@ -13,7 +13,7 @@
 
 #include "branches/filrules.h"
 #include "common/scratch.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/exportfile.h"
 #include "export/zemart_rows.h"
 #include "platform/error/error.h"
