@@ -5,6 +5,7 @@
 #include "branches/fildir.h"
 #include "common/centerpos.h"
 #include "common/delkey.h"
+#include "common/fieldnav.h"
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
@@ -243,39 +244,13 @@ LOCALPARS* LOCALPARS::CREATE() {
     return this;
 }
 
-// Key              new field m                       focus moves
-// PgDn             0                                 no
-// KEY_GOTO         n                                 yes
-// Esc              0                                 no
-// Enter Down Tab   n + 1, from 13 back to 1          yes
-// Up               n - 1, from 1: 0                  yes, unless m is 0
-// any other        n                                 no
-// m 0 saves all fields (except after Esc), so PgDn anywhere and Up in field 1 save and stay.
+// The keys move among the fields as in every entry dialog (common/fieldnav.h), from the last field
+// back to the first. The current field 0 saves all fields (except after Esc), so PgDn anywhere and
+// Up in field 1 save and stay.
 LOCALPARS* LOCALPARS::LEDIT(int nKey, int n) {
-    int m = n;
-    bool moves = false;
-    switch (nKey) {
-        case plat::KEY_PGDN:
-        case plat::KEY_ESC:
-            m = 0;
-            break;
-        case plat::KEY_GOTO:
-            moves = true;
-            break;
-        case plat::KEY_ENTER:
-        case plat::KEY_DOWN:
-        case plat::KEY_TAB:
-            m = n >= kFields ? 1 : n + 1;
-            moves = true;
-            break;
-        case plat::KEY_UP:
-            m = n - 1;
-            moves = m != 0;
-            break;
-        default:
-            break;
-    }
-    if (moves && m > 0 && m <= static_cast<int>(aEdits.size())) {
+    const FieldMove move = fieldKey(nKey, n, kFields, FieldEnd::Wrap);
+    const int m = move.field;
+    if (move.focus && m <= static_cast<int>(aEdits.size())) {
         plat::Window* field = aEdits[m - 1];
         plat::SETAPPFOCUS(field);
         if (auto* e = dynamic_cast<XBPGET*>(field)) e->HOME();
