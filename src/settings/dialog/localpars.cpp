@@ -11,9 +11,11 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "export/exportline.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
+#include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
 #include "settings/catalog.h"
 #include "settings/dialog/fontsel.h"
@@ -225,11 +227,11 @@ LOCALPARS* LOCALPARS::CREATE() {
         }
         if (e.key == plat::KEY_F2) {
             oButton->disable();
-            ofsle->GETDATA();
-            LOCSAVE();
+            const bool taken = LOCSAVE();  // the printer-font field first, then the others
             plat::SLEEP(10);
             oButton->enable();
-            return plat::LoopNext::End;
+            // A refused field stays open for correction.
+            return taken ? plat::LoopNext::End : plat::LoopNext::GoOn;
         }
         if (e.key == plat::KEY_F3) {
             FONTGET();
@@ -269,11 +271,25 @@ LOCALPARS* LOCALPARS::LEDIT(int nKey, int n) {
     return this;
 }
 
-LOCALPARS* LOCALPARS::LOCSAVE() {
+bool LOCALPARS::LOCSAVE() {
+    if (refuseFields()) return false;
     ofsle->GETDATA();
     for (plat::Window* field : aEdits) take(field);
     saveSettings();
-    return this;
+    return true;
+}
+
+bool LOCALPARS::refuseFields() {
+    // Cut to the export's columns, a longer company number would name another shop.
+    const int n = fieldNumber(s::Text::CompanyNumber);
+    const std::string why = companyNumberRefusal(static_cast<XBPGET*>(aEdits[n - 1])->editBuffer());
+    if (why.empty()) return false;
+    plat::CONFIRMBOX(
+        oDlg.get(),
+        why + "\nBitte höchstens " + std::to_string(kCompanyNumberWidth) + " Zeichen eingeben.",
+        kFieldRefusedTitle, plat::MB_OK, plat::MB_ICONEXCLAMATION);
+    LEDIT(plat::KEY_GOTO, n);
+    return true;
 }
 
 void LOCALPARS::FILGET() {
