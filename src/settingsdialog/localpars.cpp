@@ -1,4 +1,4 @@
-#include "settings/dialog/localpars.h"
+#include "settingsdialog/localpars.h"
 
 #include <algorithm>
 #include <string_view>
@@ -18,9 +18,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
 #include "settings/catalog.h"
-#include "settings/dialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "settingsdialog/fontsel.h"
 
 namespace vok {
 namespace {
