@@ -3,13 +3,7 @@
 // The settings live in public memory variables, and the settings file OLVAPRV.XPF keeps them under
 // those names (memvars.h loads and saves them). No code outside this folder spells the names:
 // everything reads and writes a setting through its key here. The table in catalog.cpp gives each
-// key its variable, width, default and place in the settings dialog:
-//
-//   texts   DataFolder, ExportFolder, ExportFile, IntakeAddress, ProgramFolder (the start folder,
-//           recomputed at load), Version, CustomerName, BranchName, BranchNumber, CompanyNumber,
-//           SaveFolder, CurrencySymbol, PrintFont
-//   flags   Central (central administration), MainJournal (evaluate the main journal),
-//           LocalIndexes (rebuild indexes locally), StorePrice (turnover from the store price)
+// key its variable, width, default and place in the settings dialog.
 //
 // Contract:
 //  - Texts are OEM bytes at their full width, trailing blanks included (the settings dialog sizes
