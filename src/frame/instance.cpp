@@ -124,6 +124,11 @@ InstanceMarker::Result InstanceMarker::acquire(const std::string& path) {
             ::close(fd);
             return Result::NotWritable;
         }
+        // Every user must be able to read the marker to see that no program holds it any more;
+        // a killed run's marker is then another user's to take over, whatever our umask was.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
+            (void)::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IRGRP | S_IROTH);
         fd_ = fd;
         path_ = path;
         return Result::Held;

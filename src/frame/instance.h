@@ -4,7 +4,8 @@
 // whole file, so a second process cannot take it while the first runs. A marker that no process
 // holds is left over from a run that did not end regularly, and is taken over: opened again, or,
 // when it belongs to another user and may not be written, removed and created anew where the
-// folder allows it. The marker is created through the file module's one rule and never through a
+// folder allows it; every user may read the marker, so that every user can see whether a program
+// holds it. The marker is created through the file module's one rule and never through a
 // link: a link, folder or anything but a regular file with this one name is a marker this program
 // cannot take, refused as another instance's is, and nothing is changed on it.
 #pragma once

@@ -212,4 +212,18 @@ TEST(InstanceMarker, OtherUsersMarkersAreTakenOverWhenNoProgramHoldsThem) {
     }
 }
 
+// A run killed under a strict umask (077) leaves a marker that other users may still read: they
+// can see that no program holds it, and take it over.
+TEST(InstanceMarker, AMarkerLeftUnderAStrictUmaskCanBeTakenOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user is played by root giving its rights up";
+    Folder f;
+    const std::string marker = f.make("shared", 0777) + "/" + vok::kMarkerFile;
+    const mode_t saved = ::umask(077);  // the child's too
+    const Outcome killed = acquireAs(0, marker);
+    ::umask(saved);
+    ASSERT_EQ(killed.result, R::Held);
+    EXPECT_EQ(acquireAs(kNobody, marker).result, R::Held);
+    EXPECT_EQ(stateOf(marker).owner, kNobody);
+}
+
 }  // namespace
