@@ -1,6 +1,7 @@
 // The event queue, the application object and its input filter.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +84,19 @@ gui::RawKey rawOf(QKeyEvent* k, QWidget* w) {
                        QPointer<QWidget>(w)};
 }
 
+// F1 in a dialog that Qt runs itself (a message box, the font dialog) shows the help of the
+// window it belongs to, as F1 in our own windows does. True when the key is used up.
+bool helpInForeignDialog(QWidget* w, const QKeyEvent* k) {
+    auto* dialog = qobject_cast<QDialog*>(w->window());
+    if (!dialog || k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
+    if (k->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+        const QWidget* parent = dialog->parentWidget();
+        Window* owner = parent ? Window::fromWidget(parent->window()) : nullptr;
+        showHelpFor(owner ? owner : SETAPPWINDOW());
+    }
+    return true;
+}
+
 // Turns input on our windows into queue entries.
 class InputFilter : public QObject {
   public:
@@ -95,7 +109,7 @@ class InputFilter : public QObject {
                 // Open menus keep their keys.
                 if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)) return false;
                 Window* win = Window::fromWidget(w);
-                if (!win) return false;
+                if (!win) return helpInForeignDialog(w, static_cast<QKeyEvent*>(ev));
                 auto* k = static_cast<QKeyEvent*>(ev);
                 const int code = gui::keyCodeOf(*k);
                 Entry e;
@@ -116,7 +130,9 @@ class InputFilter : public QObject {
                 Window* win = Window::fromWidget(w);
                 if (!win || dynamic_cast<Dialog*>(win) == nullptr) return false;
                 ev->ignore();
-                enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
+                // A window that takes no keys while a dialog of its own runs (it is disabled
+                // then) takes no close request either: its close box does what Esc there does.
+                if (w->isEnabled()) enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
                 return true;
             }
             case QEvent::MouseButtonDblClick:
