@@ -5,7 +5,7 @@
 
 #include "common/delkey.h"
 #include "common/helpobject.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
