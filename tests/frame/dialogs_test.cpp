@@ -43,9 +43,9 @@
 #include "platform/table/table.h"
 #include "print/bsprlist.h"
 #include "resources/images.h"
-#include "settingsdialog/localpars.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "settingsdialog/localpars.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 
@@ -152,24 +152,33 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
         const auto inDialog = [&c, d, running, inside] {
             d->reached = true;
             inside(shownWindowStartingWith(c.title));
-            testsupport::whenWaiting([] { return plat::queuedEvents() == 0; },
-                                     [&c, d, running] {
-                                         if (!*running) return;
-                                         QWidget* dlg = shownWindowStartingWith(c.title);
-                                         d->openAfter = dlg != nullptr;
-                                         if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
-                                         if (c.from.isEmpty()) return;
-                                         testsupport::whenWaiting(
-                                             [&c] { return !shownWindowStartingWith(c.title); },
-                                             [&c, d, running] {
-                                                 if (!*running) return;
-                                                 QWidget* from = shownWindowStartingWith(c.from);
-                                                 d->fromOpenAfter = from != nullptr;
-                                                 if (from)
-                                                     QTest::keyClick(from->windowHandle(),
-                                                                     Qt::Key_Escape);
-                                             });
-                                     });
+            testsupport::whenWaiting(
+                [] { return plat::queuedEvents() == 0; },
+                [&c, d, running] {
+                    if (!*running) return;
+                    QWidget* dlg = shownWindowStartingWith(c.title);
+                    d->openAfter = dlg != nullptr;
+                    if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
+                    if (c.from.isEmpty()) return;
+                    testsupport::whenWaiting(
+                        [&c] { return !shownWindowStartingWith(c.title); },
+                        [&c, d, running] {
+                            if (!*running) return;
+                            QWidget* from = shownWindowStartingWith(c.from);
+                            if (!from) return;
+                            // A key of no consequence first: the window must still be open once its
+                            // loop has taken a further event.
+                            QTest::keyClick(from->windowHandle(), Qt::Key_Down);
+                            testsupport::whenWaiting(
+                                [] { return plat::queuedEvents() == 0; },
+                                [&c, d, running] {
+                                    if (!*running) return;
+                                    QWidget* from = shownWindowStartingWith(c.from);
+                                    d->fromOpenAfter = from != nullptr;
+                                    if (from) QTest::keyClick(from->windowHandle(), Qt::Key_Escape);
+                                });
+                        });
+                });
         };
         if (c.from.isEmpty()) {
             testsupport::whenWaiting(dialogUp, inDialog);
