@@ -314,6 +314,60 @@ TEST_F(Dialogs, HelpFromTheSettingsDialogScrollsAndClosesWhileTheDialogStaysOpen
                                         << frame.width() << "x" << frame.height();
 }
 
+// F1 in a box or dialog that Qt runs itself shows the topic of the window it belongs to: the
+// font choice of the settings, the delete question of the evaluation window.
+TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
+    std::vector<std::string> shown;
+    plat::PageViewer real =
+        plat::setPageViewer([&shown](const std::filesystem::path& page, const std::string& anchor) {
+            shown.push_back(QString::fromStdString(page.filename().string() + "#" + anchor)
+                                .toLower()
+                                .toStdString());
+            return true;
+        });
+    // Presses F1 in the modal dialog of that class that Qt shows, then Esc there, then Esc in the
+    // window it came from once that waits again.
+    const auto f1In = [](const char* className, QString window) {
+        testsupport::whenTrue(
+            [className] {
+                QWidget* m = QApplication::activeModalWidget();
+                return m && m->isVisible() && m->inherits(className);
+            },
+            [window] {
+                QWidget* m = QApplication::activeModalWidget();
+                QTest::keyClick(m, Qt::Key_F1);
+                QTest::keyClick(m, Qt::Key_Escape);
+                testsupport::whenWaiting(
+                    [window] { return shownWindowStartingWith(window) != nullptr; },
+                    [window] {
+                        QTest::keyClick(shownWindowStartingWith(window)->windowHandle(),
+                                        Qt::Key_Escape);
+                    });
+            });
+    };
+    const QString settings = " Parameter und Einstellungen";
+    const QString evaluation = QString::fromUtf8(" Auswertung  für ZEM:");
+    testsupport::whenWaiting([&] { return shownWindowStartingWith(settings) != nullptr; },
+                             [&] {
+                                 f1In("QFontDialog", settings);
+                                 QTest::keyClick(shownWindowStartingWith(settings)->windowHandle(),
+                                                 Qt::Key_F3);
+                             });
+    vok::LOCLPARS();
+    testsupport::whenWaiting(
+        [&] { return shownWindowStartingWith(evaluation) != nullptr; },
+        [&] {
+            f1In("QMessageBox", evaluation);
+            QTest::keyClick(shownWindowStartingWith(evaluation)->windowHandle(), Qt::Key_F8);
+        });
+    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    plat::setPageViewer(real);
+    const std::vector<std::string> expected = {
+        QString(vok::kHelpSettings).toLower().toStdString(),
+        QString(vok::kHelpEvaluation).toLower().toStdString()};
+    EXPECT_EQ(shown, expected);
+}
+
 // Every topic opens with its heading at the top of the help window, the last ones of the page
 // too.
 TEST_F(Dialogs, EveryTopicOpensWithItsHeadingAtTheTop) {

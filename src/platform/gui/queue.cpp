@@ -44,7 +44,8 @@ std::deque<Entry> gQueue;
 LastFetched gLast;
 std::unordered_set<const Window*> gLive;
 Window* gAppWindow = nullptr;
-int gBypass = 0;  // > 0 while a key is re-delivered past the filter
+Window* gLastFocused = nullptr;  // the window object that last took the keyboard focus
+int gBypass = 0;                 // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
 bool gWaiting = false;  // inside APPEVENT's wait
@@ -90,8 +91,10 @@ bool helpInForeignDialog(QWidget* w, const QKeyEvent* k) {
     auto* dialog = qobject_cast<QDialog*>(w->window());
     if (!dialog || k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
     if (k->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+        // Without a parent it belongs to the window the user was in when it came up.
         const QWidget* parent = dialog->parentWidget();
         Window* owner = parent ? Window::fromWidget(parent->window()) : nullptr;
+        if (!owner && Window::alive(gLastFocused)) owner = gLastFocused;
         showHelpFor(owner ? owner : SETAPPWINDOW());
     }
     return true;
@@ -135,6 +138,9 @@ class InputFilter : public QObject {
                 if (w->isEnabled()) enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
                 return true;
             }
+            case QEvent::FocusIn:
+                if (Window* win = Window::fromWidget(w)) gLastFocused = win;
+                return false;
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseButtonRelease: {
                 auto* m = static_cast<QMouseEvent*>(ev);
@@ -396,6 +402,7 @@ void unregisterWindow(Window* w) {
     gLive.erase(w);
     purgeEvents(w);
     if (gAppWindow == w) gAppWindow = nullptr;
+    if (gLastFocused == w) gLastFocused = nullptr;
     if (gLast.target == w) gLast = {};
 }
 
