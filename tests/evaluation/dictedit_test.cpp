@@ -224,7 +224,7 @@ TEST_F(EvaluationWindow, EmptyTableDisablesTheMainWindowAndEscCloses) {
         rows = browse()->rowCount();
         key(w, Qt::Key_Escape);
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_FALSE(mainEnabled);
     EXPECT_TRUE(main_->isEnabled());
     EXPECT_EQ(shown, "Keine Auswertung vorhanden!");
@@ -255,7 +255,7 @@ TEST_F(EvaluationWindow, HeadingOfTheLastRunAndTheBrowse) {
             button(w, "beenden  ESC")->click();
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(shown, "Letzte Auswertung vom  01.11.2026  bis  30.11.2026       42 Sätze");
     EXPECT_EQ(firstCell, "A100");
     EXPECT_EQ(lastVisible, "A141");
@@ -284,7 +284,7 @@ TEST_F(EvaluationWindow, DeleteAsksAndTheNextRecordTakesThePlace) {
             });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(boxText, "Daten-Satz wirklich löschen ?|Achtung !!  Datensatz löschen:");
     EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
     EXPECT_EQ(afterNo, (std::vector<std::string>{"A1", "B2", "C3"}));
@@ -298,7 +298,7 @@ TEST_F(EvaluationWindow, DeleteAsksAndTheNextRecordTakesThePlace) {
         shown = status();
         key(w, Qt::Key_Escape);
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(shown, "");
 }
 
@@ -316,7 +316,7 @@ TEST_F(EvaluationWindow, KeysOnAButtonOnlyEscActs) {
             key(w, Qt::Key_Escape);
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(plat::messageBoxCount(), boxes);
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(window(), nullptr);
@@ -344,7 +344,7 @@ TEST_F(EvaluationWindow, DialogProposesThePreviousMonthAndMovesTheFocus) {
                       }});
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     const std::string from = plat::DTOC(month.from), to = plat::DTOC(month.to);
     EXPECT_EQ(focus, (std::vector<std::string>{from, to, to, from, from}));
     EXPECT_EQ(cursorWhileOpen, "1");
@@ -404,7 +404,7 @@ TEST_F(EvaluationWindow, F2FromTheGroupFieldRunsWithTheTypedGroup) {
                 });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     ASSERT_EQ(gRequests.size(), 2u);
     const vok::Period month = vok::previousMonth(plat::today());
     EXPECT_EQ(gRequests[0].group, "12           ");
@@ -488,7 +488,7 @@ TEST_F(EvaluationWindow, F2OverAnImpossiblePeriodStartsNothing) {
                 sequence(steps);
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_TRUE(gRequests.empty()) << "no run";
         EXPECT_EQ(shownText, c.message);
         EXPECT_EQ(shownTitle, vok::kPeriodTitle);
@@ -524,7 +524,7 @@ TEST_F(EvaluationWindow, AfterARunTypingGoesIntoTheFromFieldFromItsStart) {
                 });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     ASSERT_EQ(gRequests.size(), 1u);
     EXPECT_EQ(plat::DTOC(gRequests[0].from), "01.01.2000");
     EXPECT_EQ(before, "01.01.2000");
@@ -585,7 +585,7 @@ TEST_F(EvaluationWindow, EscDuringARunCancelsAndNothingReadIsDispatched) {
                                       });
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_EQ(polls, (std::vector<bool>{true, false}));
         EXPECT_TRUE(stillOpen) << "a cancel ends the run, not the dialog";
         EXPECT_EQ(phase, "Auswertung durch Anwender abgebrochen!");
@@ -624,7 +624,7 @@ TEST_F(EvaluationWindow, PaintingFollowsTheRunAtMostEveryHundredMilliseconds) {
                                   });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100;
     EXPECT_GE(statusPaints, 1);
     EXPECT_LE(statusPaints, tenths + 2);

@@ -124,7 +124,7 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
                     });
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         disk.reset();
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front(), c.error);
@@ -139,7 +139,7 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
             reopened = status();
             key(w, Qt::Key_Escape);
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_EQ(reopened, vok::kNoEvaluation);
         EXPECT_TRUE(main_->isEnabled());
         (void)mainEnabled;
@@ -201,7 +201,7 @@ TEST_F(RunFailure, AKilledRunLeavesATableShownAsIncomplete) {
                     });
             });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     tbl::DBSELECTAREA(vok::kArtArea);
     const long records = static_cast<long>(tbl::LASTREC());
     EXPECT_GT(records, 0);
@@ -223,7 +223,7 @@ TEST_F(RunFailure, ZemartHeldByAnotherVokZemLeavesTheMainWindowUsable) {
     });
     plat::setNextAnswer(plat::MBID_OK);
     const int boxes = plat::messageBoxCount();
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
     EXPECT_EQ(plat::lastMessageBox().text, vok::inUseText("C:\\VOKDATEN\\"));
     EXPECT_TRUE(errors.empty());
@@ -265,7 +265,7 @@ TEST_F(RunFailure, ZemartOfAnotherStructureOpensAsAnEmptyEvaluation) {
             mainDisabled = !main_->isEnabled();
             key(w, Qt::Key_Escape);
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(shown, vok::kNoEvaluation);
         EXPECT_TRUE(mainDisabled);

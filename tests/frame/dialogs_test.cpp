@@ -314,26 +314,36 @@ const DialogCase kDialogs[] = {
      {},
      Qt::Key_Escape,
      vok::kHelpBranches},
-    {"PrinterChoice", [] { vok::BSPRLIST(); }, " Auswertung drucken", {}, Qt::Key_Escape, nullptr},
+    {"PrinterChoice",
+     [] { vok::BSPRLIST(nullptr); },
+     " Auswertung drucken",
+     {},
+     Qt::Key_Escape,
+     nullptr},
     {"Export",
      [] {
          vok::DBFILES(false, "C:\\VOKDATEN\\", false);
          // As from the evaluation window, which has the focus when the export starts.
          plat::SETAPPFOCUS(vok::mainWindow());
-         vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Laden", false, false);
+         vok::ARTOUTPUT(plat::APPDESKTOP(), nullptr, {"1", "Laden", ""}, false);
      },
      " Auswertung  Output",
      {},
      Qt::Key_Escape,
      vok::kHelpExport},
     {"EvaluationWindow",
-     [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); },
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
      kEvaluation,
      {},
      Qt::Key_Escape,
      vok::kHelpEvaluation},
-    {"NewEvaluation", [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); }, "Auswertung neu",
-     kEvaluation, Qt::Key_Escape, nullptr},
+    {"NewEvaluation",
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
+     "Auswertung neu", kEvaluation, Qt::Key_Escape, nullptr},
 };
 
 std::string caseName(const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; }

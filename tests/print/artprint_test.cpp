@@ -177,7 +177,7 @@ TEST_F(ArtPrint, ATableNoRunCompletedIsPrintedOnlyWhenTheUserSaysSo) {
     vok::markRunStarted();
     const auto before = pr::lastPdfJob();
     plat::setNextAnswer(plat::MBID_NO);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(pr::lastPdfJob(), before) << "printed after Nein";
     EXPECT_NE(plat::lastMessageBox().text.find("Trotzdem drucken ?"), std::string::npos);
     EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
@@ -263,7 +263,7 @@ TEST_F(ArtPrint, NoPrinterInstalled) {
     pr::usePdfPrinters({}, "", cwd_.path("out"));
     const int boxes = plat::messageBoxCount();
     plat::setNextAnswer(plat::MBID_OK);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
     EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
     EXPECT_EQ(plat::lastMessageBox().title, "Auswertung drucken");

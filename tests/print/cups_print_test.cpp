@@ -300,7 +300,7 @@ TEST_F(CupsPrint, WithoutSchedulerThereIsNoPrinter) {
     fill(3);
     cups_.stop();
     plat::setNextAnswer(plat::MBID_OK);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
 }
 
