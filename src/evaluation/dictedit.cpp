@@ -7,7 +7,7 @@
 #include "data/dbfiles.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/newevaluationdialog.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"

@@ -6,7 +6,7 @@
 #include "data/progressbar.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"
