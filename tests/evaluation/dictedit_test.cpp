@@ -17,6 +17,7 @@
 #include "common/windowvars.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "evaltable/artcreate.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/newevaluationdialog.h"
 #include "evaluation/window_fixture.h"
@@ -320,6 +321,52 @@ TEST_F(EvaluationWindow, KeysOnAButtonOnlyEscActs) {
     EXPECT_EQ(plat::messageBoxCount(), boxes);
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(window(), nullptr);
+}
+
+// A table that no run completed: F3 and F5 ask before it goes out. Each box belongs to the window
+// that asked (the print's question to the evaluation window, the export's to the export dialog,
+// which belongs to the evaluation window), so none of them brings the main window to the front.
+TEST_F(EvaluationWindow, PrintAndExportBoxesBelongToTheWindowThatAsked) {
+    writeZemart({{"A1", 1}});
+    vok::DBFILES(false, "C:\\VOKDATEN\\", false);
+    vok::markRunStarted();
+    tbl::DBCLOSEALL();
+    QWidget *evaluation = nullptr, *exporting = nullptr;
+    QWidget *printQuestion = nullptr, *exportDialog = nullptr, *exportQuestion = nullptr;
+    const auto exportWindow = [] {
+        return testsupport::shownWindowStartingWith(" Auswertung  Output");
+    };
+    const auto answerNo = [](QWidget** owner) {
+        testsupport::onNextMessageBox([owner](QMessageBox* box) {
+            *owner = testsupport::ownerOf(box);
+            testsupport::clickButton(testsupport::buttonOf(box, "Nein"));
+        });
+    };
+    whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+        evaluation = w;
+        answerNo(&printQuestion);
+        key(w, Qt::Key_F3);
+        afterKeys([&, w] {
+            key(w, Qt::Key_F5);
+            testsupport::whenWaiting([&] { return exportWindow() != nullptr; },
+                                     [&, w] {
+                                         exporting = exportWindow();
+                                         exportDialog = testsupport::ownerOf(exporting);
+                                         answerNo(&exportQuestion);
+                                         key(exporting, Qt::Key_F2);
+                                         afterKeys([&, w] {
+                                             key(exporting, Qt::Key_Escape);
+                                             afterKeys([w] { key(w, Qt::Key_Escape); });
+                                         });
+                                     });
+        });
+    });
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+    ASSERT_NE(evaluation, nullptr);
+    ASSERT_NE(exporting, nullptr);
+    EXPECT_EQ(printQuestion, evaluation);
+    EXPECT_EQ(exportDialog, evaluation);
+    EXPECT_EQ(exportQuestion, exporting);
 }
 
 // ---- The dialog
