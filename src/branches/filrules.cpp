@@ -11,11 +11,11 @@ namespace vok::branches {
 namespace tbl = plat::table;
 
 std::vector<tbl::FieldSpec> registryStructure() {
-    return {{"FILNR", 'C', 4, 0},
-            {"FILNAME", 'C', 30, 0},
-            {"ZEMNUM", 'C', 6, 0},
-            {"FILPFAD", 'C', 80, 0},
-            {"OUTPUT", 'C', 12, 0}};
+    return {{kFieldNumber, 'C', 4, 0},
+            {kFieldName, 'C', 30, 0},
+            {kFieldZemNumber, 'C', 6, 0},
+            {kFieldFolder, 'C', 80, 0},
+            {kFieldOutput, 'C', 12, 0}};
 }
 
 std::string registryPath(std::string_view programFolder) {

@@ -15,6 +15,13 @@ namespace vok::branches {
 inline constexpr int kRegistryArea = 10;
 inline constexpr const char* kRegistryAlias = "FIP";
 
+// The registry's fields (see registryStructure).
+inline constexpr const char* kFieldNumber = "FILNR";
+inline constexpr const char* kFieldName = "FILNAME";
+inline constexpr const char* kFieldZemNumber = "ZEMNUM";
+inline constexpr const char* kFieldFolder = "FILPFAD";
+inline constexpr const char* kFieldOutput = "OUTPUT";
+
 // The layout of a new FILPFAD.DBF. The first five fields are the browse's columns in this order;
 // an existing file of other widths (or with more fields) is used as it is.
 //   FILNR    4  the branch number as the shop keeps it

@@ -189,11 +189,12 @@ RunOutcome Run::passes() {
     markRunEnded();
     view_.status(
         runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
+    if (!retry_) return RunOutcome::Cancelled;  // the bar stays where the run got
     // The bar ends full: at the end of its range, which the store pass made as long as ZEMART.
     // A range of one record or none draws nothing, so the bar then ends on the journal passes'.
     if (barMaximum_ <= barMinimum_) barRange(1, 10, 2000);
     view_.progress(barMaximum_);
-    return retry_ ? RunOutcome::Completed : RunOutcome::Cancelled;
+    return RunOutcome::Completed;
 }
 
 // After a failure: nothing of the run stays to be shown, printed or exported. Errors here are

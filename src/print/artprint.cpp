@@ -75,12 +75,13 @@ class PrintedColumns {
 };
 
 // The status window: shown while the list prints; it runs no loop of its own.
-std::unique_ptr<plat::Dialog> statusWindow(plat::Static*& text) {
+std::unique_ptr<plat::Dialog> statusWindow(plat::Window* owner, plat::Static*& text) {
     plat::PresParam area;
     area.font = "10.Arial";
     area.bgColor = plat::COLOR_YELLOW;
-    auto dlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), plat::SETAPPWINDOW(),
-                                              plat::Pos{0, 0}, plat::Size{350, 80}, area, false);
+    auto dlg =
+        std::make_unique<plat::Dialog>(plat::APPDESKTOP(), owner ? owner : plat::SETAPPWINDOW(),
+                                       plat::Pos{0, 0}, plat::Size{350, 80}, area, false);
     dlg->border = plat::BORDER_FIXED_SUNKEN2;
     dlg->sysMenu = true;
     dlg->taskList = true;
@@ -109,26 +110,26 @@ std::unique_ptr<plat::Dialog> statusWindow(plat::Static*& text) {
 
 }  // namespace
 
-void ARTPRINT() {
+void ARTPRINT(plat::Window* owner) {
     plat::Window* focus = plat::SETAPPFOCUS();
 
     // A table that no run completed is printed only when the user says so.
     if (evaluationIncomplete() && tbl::workspace().area(kArtArea).lastRec() > 0 &&
-        plat::CONFIRMBOX(nullptr, incompleteQuestion("drucken"), "Auswertung drucken",
-                         plat::MB_YESNO, plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
+        plat::CONFIRMBOX(owner, incompleteQuestion("drucken"), "Auswertung drucken", plat::MB_YESNO,
+                         plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
                          plat::MB_DEFBUTTON2) != plat::MBID_YES) {
         plat::SETAPPFOCUS(focus);
         return;
     }
 
-    std::unique_ptr<PrinterPS> target = BSPRLIST();
+    std::unique_ptr<PrinterPS> target = BSPRLIST(owner);
     if (!target) {
         plat::SETAPPFOCUS(focus);
         return;
     }
 
     plat::Static* status = nullptr;
-    std::unique_ptr<plat::Dialog> window = statusWindow(status);
+    std::unique_ptr<plat::Dialog> window = statusWindow(owner, status);
     struct Restore {
         plat::Window* focus;
         std::unique_ptr<plat::Dialog>& window;
@@ -141,13 +142,17 @@ void ARTPRINT() {
 
     pr::PresSpace& ps = target->ps();
     pr::GRASETFONT(ps, printFont(settings::get(settings::Text::PrintFont)));
-    printList(ps, [status](int page) {
-        status->setCaption(printingText(page));
-        plat::SLEEP(1);
-    });
+    printList(
+        ps,
+        [status](int page) {
+            status->setCaption(printingText(page));
+            plat::SLEEP(1);
+        },
+        window.get());  // a refused job is asked about over the status window
 }
 
-void printList(pr::PresSpace& ps, const std::function<void(int page)>& pageBegins) {
+void printList(pr::PresSpace& ps, const std::function<void(int page)>& pageBegins,
+               plat::Window* jobOwner) {
     int page = 0;
     int rows = 0;
     PrintedColumns columns(ps);
@@ -173,7 +178,7 @@ void printList(pr::PresSpace& ps, const std::function<void(int page)>& pageBegin
             if (!tbl::DBEOF()) device.newPage();
         }
     }
-    device.endDoc();
+    device.endDoc(jobOwner);
 }
 
 void ARTDRUCK(std::string_view cPath) {
@@ -183,7 +188,7 @@ void ARTDRUCK(std::string_view cPath) {
         plat::MSGBOX(inUseText(cPath), "Auswertung drucken");
         return;
     }
-    ARTPRINT();
+    ARTPRINT(nullptr);
 }
 
 }  // namespace vok

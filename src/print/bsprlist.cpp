@@ -38,12 +38,13 @@ plat::print::Printer& CONFIGUREPRINTER(plat::ListBox& oPrList, plat::print::Prin
     return oPrinter;
 }
 
-std::unique_ptr<PrinterPS> BSPRLIST() {
+std::unique_ptr<PrinterPS> BSPRLIST(plat::Window* owner) {
     bool ret = true;
     plat::print::Printer oPrinter;
     std::vector<std::string> names = oPrinter.list();
     if (names.empty()) {
-        plat::MSGBOX("Fehler - Es sind keine Drucker installiert!", "Auswertung drucken");
+        plat::CONFIRMBOX(owner, "Fehler - Es sind keine Drucker installiert!",
+                         "Auswertung drucken");
         return nullptr;
     }
 
@@ -51,7 +52,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     if (!tbl::USED()) {
         const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
         if (openEvaluationTable(dpfad, ZemartOpener::Printer) == ZemartOpen::InUse) {
-            plat::MSGBOX(inUseText(dpfad), "Auswertung drucken");
+            plat::CONFIRMBOX(owner, inUseText(dpfad), "Auswertung drucken");
             return nullptr;
         }
     }
@@ -63,7 +64,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     const plat::Size desk = plat::APPDESKTOP()->currentSize();
     plat::PresParam font;
     font.font = "9.Arial";
-    plat::Dialog dlg(plat::APPDESKTOP(), plat::SETAPPWINDOW(),
+    plat::Dialog dlg(plat::APPDESKTOP(), owner ? owner : plat::SETAPPWINDOW(),
                      {(desk.w - 380) / 2, (desk.h - 204) / 2}, {380, 204}, font, true);
     dlg.title = " Auswertung drucken: ";
     dlg.border = plat::BORDER_FIXED_SUNKEN2;

@@ -82,13 +82,13 @@ struct Evaluation {
 };
 Evaluation gEval;
 
-void recordEvaluation(const std::string& cPath, bool lCentral, bool lBranch) {
+void recordEvaluation(const vok::EvaluationScope& scope) {
     ++gEval.calls;
-    gEval.path = cPath;
-    gEval.central = lCentral;
-    gEval.branch = lBranch;
-    gEval.exported = vok::exportBranch(lBranch);
-    gEval.output = plat::RTRIM(tbl::FIELDGET("FIP", "OUTPUT").text());
+    gEval.path = scope.dataFolder;
+    gEval.central = scope.central;
+    gEval.branch = scope.branch.has_value();
+    gEval.exported = scope.exportBranch();
+    gEval.output = plat::RTRIM(gEval.exported.output);
 }
 
 class BranchRegistry : public ::testing::Test {

@@ -411,7 +411,9 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
     EXPECT_EQ(view.statuses.back(),
               "Auswertung vom  01.05.2024  bis  31.05.2024         199 Stück    Summe netto"
               "     1672.27         0 Sätze");
-    EXPECT_EQ(view.positions.back(), 2000);
+    // The bar stays where the run got, never showing a finished run.
+    EXPECT_EQ(view.ranges, (std::vector<std::vector<long>>{{1, 10, 2000}}));
+    EXPECT_EQ(view.positions.back(), 200);
 }
 
 }  // namespace

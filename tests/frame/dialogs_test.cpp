@@ -360,7 +360,7 @@ TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
             f1In("QMessageBox", evaluation);
             QTest::keyClick(shownWindowStartingWith(evaluation)->windowHandle(), Qt::Key_F8);
         });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     plat::setPageViewer(real);
     const std::vector<std::string> expected = {
         QString(vok::kHelpSettings).toLower().toStdString(),
@@ -461,7 +461,7 @@ const DialogCase kDialogs[] = {
      Qt::Key_Escape,
      vok::kHelpBranches},
     {"PrinterChoice",
-     [] { vok::BSPRLIST(); },
+     [] { vok::BSPRLIST(nullptr); },
      " Auswertung drucken",
      {},
      Qt::Key_Escape,
@@ -471,20 +471,25 @@ const DialogCase kDialogs[] = {
          vok::DBFILES(false, "C:\\VOKDATEN\\", false);
          // As from the evaluation window, which has the focus when the export starts.
          plat::SETAPPFOCUS(vok::mainWindow());
-         vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Laden", false, false);
+         vok::ARTOUTPUT(plat::APPDESKTOP(), nullptr, {"1", "Laden", ""}, false);
      },
      " Auswertung  Output",
      {},
      Qt::Key_Escape,
      vok::kHelpExport},
     {"EvaluationWindow",
-     [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); },
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
      kEvaluation,
      {},
      Qt::Key_Escape,
      vok::kHelpEvaluation},
-    {"NewEvaluation", [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); }, "Auswertung neu",
-     kEvaluation, Qt::Key_Escape, vok::kHelpNewEvaluation},
+    {"NewEvaluation",
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
+     "Auswertung neu", kEvaluation, Qt::Key_Escape, vok::kHelpNewEvaluation},
     {"BranchEvaluation",
      [] {
          addBranch("C:\\VOKDATEN");

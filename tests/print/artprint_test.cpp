@@ -291,7 +291,7 @@ TEST_P(OfferedFonts, KeepTheColumnsApart) {
             pr::GRASETFONT(ps, vok::printFont(setting));
             const auto box = pr::GRAQUERYTEXTBOX(ps, "Mg");
             const bool linesOverlap = box[0].y - box[1].y > 60;
-            vok::printList(ps, {});
+            vok::printList(ps, {}, nullptr);
             const auto pages = testsupport::pdfPages(pr::lastPdfJob());
             ASSERT_EQ(pages.size(), 1u);
             // Matched from the row upwards: with the largest sizes the customer name at the top
@@ -338,7 +338,7 @@ TEST_F(ArtPrint, ATableNoRunCompletedIsPrintedOnlyWhenTheUserSaysSo) {
     vok::markRunStarted();
     const auto before = pr::lastPdfJob();
     plat::setNextAnswer(plat::MBID_NO);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(pr::lastPdfJob(), before) << "printed after Nein";
     EXPECT_NE(plat::lastMessageBox().text.find("Trotzdem drucken ?"), std::string::npos);
     EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
@@ -424,7 +424,7 @@ TEST_F(ArtPrint, NoPrinterInstalled) {
     pr::usePdfPrinters({}, "", cwd_.path("out"));
     const int boxes = plat::messageBoxCount();
     plat::setNextAnswer(plat::MBID_OK);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
     EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
     EXPECT_EQ(plat::lastMessageBox().title, "Auswertung drucken");

@@ -71,13 +71,13 @@ TEST_F(Memvars, ObjectReferences) {
     EXPECT_EQ(memvarObject<Window>("fehlt"), nullptr);
     {
         PrivateScope scope;
-        scope.declareObject("OPrgtx", &text);
+        scope.declareObject("oStatus", &text);
         {
             PrivateScope inner;
-            EXPECT_EQ(memvarObject<Window>("oprgtx"), &text);  // found from a callee's scope
+            EXPECT_EQ(memvarObject<Window>("ostatus"), &text);  // found from a callee's scope
         }
     }
-    EXPECT_EQ(memvarObject<Window>("OPrgtx"), nullptr);
+    EXPECT_EQ(memvarObject<Window>("oStatus"), nullptr);
     declarePublic("wert", 1);
     EXPECT_EQ(memvarObject<Window>("wert"), nullptr);
 }
@@ -95,17 +95,17 @@ TEST_F(Memvars, ObjectsAreFoundAsTheirBaseClasses) {
     };
     struct ProgressBar : Thread, Bar {};
     ProgressBar bar;
-    declarePublicObject("oProgress", &bar);
-    EXPECT_EQ(memvarObject<ProgressBar>("oProgress"), &bar);
-    EXPECT_EQ(memvarObject<Control>("oProgress"), static_cast<Control*>(&bar));
-    EXPECT_EQ(memvarObject<Text>("oProgress"), static_cast<Text*>(&bar));
-    EXPECT_EQ(memvarObject<Thread>("oProgress"), static_cast<Thread*>(&bar));  // second base
-    EXPECT_EQ(memvarObject<Window>("oProgress"), nullptr);
+    declarePublicObject("oBar", &bar);
+    EXPECT_EQ(memvarObject<ProgressBar>("oBar"), &bar);
+    EXPECT_EQ(memvarObject<Control>("oBar"), static_cast<Control*>(&bar));
+    EXPECT_EQ(memvarObject<Text>("oBar"), static_cast<Text*>(&bar));
+    EXPECT_EQ(memvarObject<Thread>("oBar"), static_cast<Thread*>(&bar));  // second base
+    EXPECT_EQ(memvarObject<Window>("oBar"), nullptr);
 
     Text text;
-    declarePublicObject("OPrgtx", static_cast<Control*>(&text));
-    EXPECT_EQ(memvarObject<Control>("OPrgtx"), &text);
-    EXPECT_EQ(memvarObject<Text>("OPrgtx"), nullptr);  // never down to a derived class
+    declarePublicObject("oStatus", static_cast<Control*>(&text));
+    EXPECT_EQ(memvarObject<Control>("oStatus"), &text);
+    EXPECT_EQ(memvarObject<Text>("oStatus"), nullptr);  // never down to a derived class
 }
 
 TEST_F(Memvars, MissingVariablesAndBadNamesRaiseErrors) {
