@@ -49,7 +49,9 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
         const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
-        if (openEvaluationTable(dpfad, ZemartOpener::Printer) == ZemartOpen::InUse) {
+        const ZemartOpening zemart = openEvaluationTable(dpfad, ZemartOpener::Printer);
+        if (!zemart.setAside.empty()) plat::MSGBOX(setAsideText(zemart.setAside), kSetAsideTitle);
+        if (zemart == ZemartOpen::InUse) {
             plat::MSGBOX(inUseText(dpfad), "Auswertung drucken");
             return nullptr;
         }
