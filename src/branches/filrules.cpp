@@ -66,6 +66,13 @@ std::string unusableText(std::string_view oemFile, std::string_view reason) {
            std::string(reason);
 }
 
+std::string danglingLinkReason(const std::filesystem::path& target) {
+    return "Es ist eine Verknüpfung auf " + target.string() +
+           ", und diese Datei gibt es nicht.\n\nIst der gemeinsame Ordner verbunden? Eine neue, "
+           "leere Datei wird hier nicht angelegt, damit alle Arbeitsordner dasselbe "
+           "Filial-Verzeichnis behalten.";
+}
+
 std::string readOnlyText(std::string_view oemFile) {
     return "Das Filial-Verzeichnis " + plat::oemToUtf8(oemFile) +
            " ist schreibgeschützt.\n\nEs kann nur angesehen werden: Bearbeiten, Einfügen, "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,9 @@ std::string missingFolderText(std::string_view oemFolder);
 std::string createQuestion(std::string_view oemFile);
 inline constexpr const char* kCreateTitle = "Filial-Verzeichnis fehlt";
 std::string unusableText(std::string_view oemFile, std::string_view reason);
+// Why a registry that is a symbolic link to a file that is not there does not open (the link's
+// target as the link holds it, a host path).
+std::string danglingLinkReason(const std::filesystem::path& target);
 // The notice for a registry file that cannot be written.
 std::string readOnlyText(std::string_view oemFile);
 // An insert or delete that could not be written ("eingefügt", "gelöscht"); reason in German.

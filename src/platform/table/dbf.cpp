@@ -615,8 +615,20 @@ void DbfFile::rewrite(const std::function<bool(std::string&)>& next) {
     if (file::readAt(fd_, header.data(), headerLength_, 0) != std::int64_t{headerLength_})
         fail(gencode::kRead, "Tabellenkopf nicht lesbar", kOp, errno);
 
+    // Under a symbolic link (a registry that several working folders share) the table is the
+    // file the link names: it is written anew in its own folder and the link stays, so every
+    // folder keeps seeing one table. The link is followed to the file this open holds, or not
+    // at all.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path_, ec);
+    struct stat named {
+    }, opened{};
+    if (ec || ::stat(target.c_str(), &named) != 0 || ::fstat(fd_, &opened) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        fail(gencode::kWrite, "Tabellendatei wurde inzwischen umbenannt oder ersetzt", kOp);
+
     file::TempFile tmp;  // removed again unless it takes the old file's place
-    if (const int err = tmp.create(path_.string())) writeFailure(err);
+    if (const int err = tmp.create(target.string())) writeFailure(err);
     // Our own descriptor of the new file: it keeps the open lock when the temporary one is
     // closed, so the lock is there before the name is.
     struct Fd {
