@@ -12,7 +12,9 @@ program=$1
 demo=$2
 expect=$3
 
-for tool in Xvfb xdotool perl; do
+# xdg-open is what the program's mail hand-off runs: the set-up installs it (below, a stand-in
+# takes its place so that no mail program opens).
+for tool in Xvfb xdotool perl xdg-open; do
   command -v "$tool" > /dev/null || { echo "$tool is missing"; exit 1; }
 done
 
@@ -106,7 +108,12 @@ new_evaluation_dialog() {
   sleep 0.3
 }
 
-(cd "$work" && exec "$program") > "$scratch/program.log" 2>&1 &
+# The mail hand-off's opener: a stand-in first on the program's PATH records its arguments.
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\n' "$scratch/xdg-open.args" > "$scratch/bin/xdg-open"
+chmod +x "$scratch/bin/xdg-open"
+
+(cd "$work" && export PATH="$scratch/bin:$PATH" && exec "$program") > "$scratch/program.log" 2>&1 &
 program_pid=$!
 new_evaluation_dialog 01032024 31032024
 before_run=$(zemart_stamp)
@@ -152,6 +159,22 @@ keys Escape
 wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
 keys Escape
 wait_gone "ZEM:" || fail "the evaluation window did not close"
+
+# "Email versenden" in the help menu starts xdg-open with the one argument mailto: and the intake
+# address of the settings (the default placeholder in a new working folder), and no message.
+case_mail_handoff() {
+  keys alt+h e
+  for _ in $(seq 50); do [ -s "$scratch/xdg-open.args" ] && break; sleep 0.1; done
+  [ -s "$scratch/xdg-open.args" ] || fail "the mail hand-off did not start xdg-open"
+  [ "$(cat "$scratch/xdg-open.args")" = "mailto:daten@zem-institut.example" ] ||
+    fail "xdg-open got: $(cat "$scratch/xdg-open.args")"
+  sleep 2
+  if xdotool search --onlyvisible --name "^Email Versand:$" > /dev/null 2>&1; then
+    fail "the mail hand-off told of a failure"
+  fi
+  echo "the mail hand-off started xdg-open mailto:daten@zem-institut.example"
+}
+case_mail_handoff
 
 # "Beenden ", the last item of the first menu: the program ends without a question.
 keys alt+a Up Return
