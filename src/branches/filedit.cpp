@@ -137,8 +137,10 @@ bool moveRecords(plat::Window* owner, const char* done, const std::function<void
         move();
         return true;
     } catch (const plat::RuntimeError& e) {
-        plat::CONFIRMBOX(owner, changeFailedText(done, e.info().description), kUnusableTitle,
-                         plat::MB_OK, kStyle);
+        const std::string file =
+            registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info(), file), kUnusableTitle, plat::MB_OK,
+                         kStyle);
         return false;
     }
 }

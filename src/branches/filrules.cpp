@@ -80,9 +80,14 @@ std::string readOnlyText(std::string_view oemFile) {
            "möglich.";
 }
 
-std::string changeFailedText(std::string_view done, std::string_view reason) {
-    return "Der Satz konnte nicht " + std::string(done) + " werden: " + std::string(reason) +
-           ".\n\nDas Filial-Verzeichnis ist unverändert.";
+std::string changeFailedText(std::string_view done, const plat::ErrorInfo& failure,
+                             std::string_view oemFile) {
+    constexpr const char* kUnchanged = "Das Filial-Verzeichnis ist unverändert.";
+    if (plat::diskFull(failure.osCode))
+        return "Der Satz konnte nicht " + std::string(done) + " werden.\n\n" +
+               plat::diskFullText(plat::oemToUtf8(oemFile), kUnchanged);
+    return "Der Satz konnte nicht " + std::string(done) + " werden: " + failure.description +
+           ".\n\n" + kUnchanged;
 }
 
 void ensureRecord() {

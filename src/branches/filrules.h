@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error/error.h"
 #include "platform/table/dbf.h"
 
 namespace vok::branches {
@@ -60,8 +61,10 @@ std::string unusableText(std::string_view oemFile, std::string_view reason);
 std::string danglingLinkReason(const std::filesystem::path& target);
 // The notice for a registry file that cannot be written.
 std::string readOnlyText(std::string_view oemFile);
-// An insert or delete that could not be written ("eingefügt", "gelöscht"); reason in German.
-std::string changeFailedText(std::string_view done, std::string_view reason);
+// An insert or delete that could not be written ("eingefügt", "gelöscht"): the failure's German
+// description, or for a full disk the registry's file (OEM) and that the disk is full.
+std::string changeFailedText(std::string_view done, const plat::ErrorInfo& failure,
+                             std::string_view oemFile);
 inline constexpr const char* kUnusableTitle = "Filial-Verzeichnis";
 
 // On the selected area: gives an empty table one blank record.

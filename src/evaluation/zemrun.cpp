@@ -217,11 +217,18 @@ class Sums {
 };
 
 // For the life of the run, an error that the user does not retry ends it: Ignore would let it go
-// on to a wrong figure. The handler outside still shows the error.
+// on to a wrong figure. The handler outside still shows the error; for a full disk it says what
+// the end of the run leaves as it was.
 class RetryOrFail {
   public:
     RetryOrFail()
-        : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& info) {
+        : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& given) {
+              plat::ErrorInfo info = given;
+              if (plat::diskFull(info.osCode))
+                  info.unchanged =
+                      std::string(info.canRetry ? "Ohne Wiederholen endet" : "Damit endet") +
+                      " die Auswertung: ZEMART wird geleert, die letzte Export-Datei "
+                      "und die Daten der Warenwirtschaft bleiben unverändert.";
               if (outer_ && outer_(info) == plat::ErrorAction::Retry && info.canRetry)
                   return plat::ErrorAction::Retry;
               throw plat::RuntimeError(info);

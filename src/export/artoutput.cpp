@@ -10,6 +10,7 @@
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -223,9 +224,12 @@ void ExportDialog::writeFile(bool lAuto) {
         } else {
             const std::string failed = exportFailedText(arttx_, done.error);
             prgtx_->setCaption(failed);
-            // The automatic export closes at once: the status line alone would go unseen.
-            if (lAuto) {
-                plat::CONFIRMBOX(nullptr, failed, kExportBoxTitle, plat::MB_OK,
+            // The automatic export closes at once: the status line alone would go unseen. A full
+            // disk asks the user to act: the box says where and what stayed as it was.
+            const bool full = plat::diskFull(done.error);
+            if (lAuto || full) {
+                plat::CONFIRMBOX(nullptr, full ? exportDiskFullText(target) : failed,
+                                 kExportBoxTitle, plat::MB_OK,
                                  plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             }
         }

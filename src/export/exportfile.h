@@ -38,6 +38,9 @@ inline constexpr const char* kExportBoxTitle = "Datensicherung:";
 std::string exportDoneText(std::string_view arttx, const ExportTarget& target);
 // After a failed write: the name and the cause in German (err: an errno).
 std::string exportFailedText(std::string_view arttx, int err);
+// After a write that found no room (plat::diskFull): the box's text, with the file's path, that
+// the disk is full and that an older file of that name stayed as it was.
+std::string exportDiskFullText(const ExportTarget& target);
 
 // The current time as "HH:MM:SS" (local time).
 std::string currentTime();

@@ -257,7 +257,8 @@ TEST_F(BranchRegistry, FullDiskDuringInsertIsToldAndLosesNothing) {
     ::sigaction(SIGXFSZ, &oldAction, nullptr);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(told.text,
-              "Der Satz konnte nicht eingefügt werden: Datenträger voll.\n\nDas "
+              "Der Satz konnte nicht eingefügt werden.\n\nDie Datei  [ C:\\PROG\\FILPFAD.DBF ]  "
+              "konnte nicht geschrieben werden:\nder Datenträger ist voll.\n\nDas "
               "Filial-Verzeichnis ist unverändert.");
     EXPECT_EQ(records(), before);
 }

@@ -195,9 +195,10 @@ fi
 echo "ZEMART holds $(wc -l <<< "$got") records, as the journals call for"
 
 # A run that a write error ends (the data folder full: the file size limit of the program stands
-# in for a small disk): the runtime error box, Abbrechen, "Nein" to ending the program; the run is
-# not taken for done. The export file of the run before stays byte for byte, ZEMART is left empty
-# and carries no mark of an unfinished run, and the log of the error box names the German cause.
+# in for a small disk): the box "Datenträger voll" in plain words, Abbrechen, and no question
+# whether to end the program; the run is not taken for done. The export file of the run before
+# stays byte for byte, ZEMART is left empty and carries no mark of an unfinished run, and the log
+# of the error box names the German cause.
 case_run_error() {
   cp "$export_file" "$scratch/export.before"
   # Half of what the March run wrote: the four months' run needs more.
@@ -209,14 +210,19 @@ case_run_error() {
   program_pid=$!
   new_evaluation_dialog 01022024 31052024
   keys F2
-  answer_box "^Laufzeitfehler$" a "no runtime error box for the full data folder"
-  answer_box "^Programm Ende:$" n "Abbrechen did not ask whether to end the program"
-  wait_gone "^Programm Ende:$" || fail "the question did not close"
-  sleep 1.5
+  local box
+  box=$(wait_window "^Datenträger voll$") || fail "no box for the full data folder"
   [ -z "${E2E_SHOTS:-}" ] || import -display "$DISPLAY" -window root "$E2E_SHOTS/run_error.png"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys a
+  wait_gone "^Datenträger voll$" || fail "the box did not close"
+  sleep 1.5
+  if xdotool search --onlyvisible --name "^Programm Ende:$" > /dev/null 2>&1; then
+    fail "a full disk asked whether to end the program"
+  fi
   cmp -s "$export_file" "$scratch/export.before" || fail "the failed run changed the export file"
-  grep -a -q "Beschreibung:  Schreibfehler" "$work/QRXERROR.LOG" ||
-    fail "the error log does not name the write error"
+  grep -a -q "Beschreibung:  Datenträger voll" "$work/QRXERROR.LOG" ||
+    fail "the error log does not name the full disk"
   wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
   keys Escape
   wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"

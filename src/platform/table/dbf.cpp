@@ -607,9 +607,8 @@ void DbfFile::rewrite(const std::function<bool(std::string&)>& next) {
     requireExclusive(kOp);
     flush();
     const auto writeFailure = [&](int err) {
-        fail(gencode::kWrite,
-             err == ENOSPC || err == EDQUOT || err == EFBIG ? "Datenträger voll" : "Schreibfehler",
-             kOp, err);
+        io::fail(gencode::kWrite, "Schreibfehler", path_, kOp, err,
+                 "Die Tabelle blieb unverändert.");
     };
     std::string header(headerLength_, '\0');
     if (file::readAt(fd_, header.data(), headerLength_, 0) != std::int64_t{headerLength_})
@@ -795,6 +794,9 @@ class ReplaceClaim {
 }  // namespace
 
 void DbfFile::create(const std::filesystem::path& given, const std::vector<FieldSpec>& fields) {
+    // Both files are written whole beside their names before they take them.
+    static const std::string kNotCreated =
+        "Die Tabelle wurde nicht angelegt; eine Datei, die schon so hieß, blieb unverändert.";
     const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     const auto bad = [&](const std::string& what) {
         io::fail(gencode::kCreate, what, path, "DBCREATE");
@@ -865,11 +867,12 @@ void DbfFile::create(const std::filesystem::path& given, const std::vector<Field
         if (const int err =
                 file::writeFileAtomic(DbtFile::pathFor(path).string(), DbtFile::emptyImage())) {
             io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE",
-                     err);
+                     err, kNotCreated);
         }
     }
     if (const int err = file::writeFileAtomic(path.string(), image)) {
-        io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err);
+        io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err,
+                 kNotCreated);
     }
 }
 

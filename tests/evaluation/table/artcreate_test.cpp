@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/error/error.h"
 #include "platform/table/ntx.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "support/file_size_limit.h"
 #include "support/temp_cwd.h"
 #include "support/xbase_perl.h"
 
@@ -340,6 +342,28 @@ TEST_F(Zemart, DamagedIndexIsSetAsideAndRebuiltFromTheTable) {
     ASSERT_EQ(next.setAside.size(), 1u);
     EXPECT_EQ(next.setAside[0].aside, "C:\\DATA\\ZEMDEF02.NTX");
     EXPECT_EQ(cwd_.read("drive/DATA/ZEMDEF01.NTX"), "ZEMART index\r\n");
+}
+
+// No room for a new ZEMART (the file size limit below its header stands in for a full data
+// folder): the error says "Datenträger voll", names the table, and that nothing was made of it.
+TEST_F(Zemart, AFullDiskStopsTheCreationInPlainWords) {
+    std::vector<plat::ErrorInfo> told;
+    {
+        const plat::ScopedErrorHandler handler([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            told.push_back(e);
+            throw plat::RuntimeError(e);
+        });
+        const testsupport::FileSizeLimit smallDisk(300);
+        EXPECT_THROW(openEvaluationTable(kFolder, ZemartOpener::Tables), plat::RuntimeError);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, plat::kDiskFull);
+    EXPECT_EQ(told[0].filename, host("ZEMART.DBF").string());
+    EXPECT_EQ(
+        told[0].unchanged,
+        "Die Tabelle wurde nicht angelegt; eine Datei, die schon so hieß, blieb unverändert.");
+    EXPECT_FALSE(exists("ZEMART.DBF"));
+    EXPECT_TRUE(std::filesystem::is_empty(host("")));
 }
 
 TEST_F(Zemart, PerlReadsTheTableAndItsIndex) {
