@@ -6,7 +6,7 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/progressbar.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
@@ -218,17 +218,21 @@ void ExportDialog::writeFile(bool lAuto) {
         const ExportWrite done =
             host ? writeExportFile(*host, ctx_, currentTime(),
                                    [this](long n) { bar_->INCREMENT(static_cast<double>(n)); })
-                 : ExportWrite{ENOENT, 0};
-        if (done.error == 0) {
+                 : ExportWrite{ENOENT, {}, 0};
+        if (done.written()) {
             prgtx_->setCaption(exportDoneText(arttx_, target));
         } else {
-            const std::string failed = exportFailedText(arttx_, done.error);
+            const std::string failed = exportFailedText(arttx_, done);
             prgtx_->setCaption(failed);
-            // The automatic export closes at once: the status line alone would go unseen. A full
-            // disk asks the user to act: the box says where and what stayed as it was.
+            // The automatic export closes at once: the status line alone would go unseen. A
+            // refusal needs the user's correction and is longer than the line; a full disk asks
+            // the user to act: the box says where and what stayed as it was.
             const bool full = plat::diskFull(done.error);
-            if (lAuto || full) {
-                plat::CONFIRMBOX(nullptr, full ? exportDiskFullText(target) : failed,
+            if (lAuto || full || !done.refused.empty()) {
+                plat::CONFIRMBOX(nullptr,
+                                 !done.refused.empty() ? done.refused
+                                 : full                ? exportDiskFullText(target)
+                                                       : failed,
                                  kExportBoxTitle, plat::MB_OK,
                                  plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             }

@@ -1,4 +1,4 @@
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 
 #include <fcntl.h>
 #include <stdio.h>
