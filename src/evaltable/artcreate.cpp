@@ -136,8 +136,9 @@ void removeRunMark(const std::string& dosDbf) {
 struct Untrusted {};
 
 // Whether the index file can serve the open table: sound (exactly one entry per record, each
-// under the record's ARTNR, in key order), stale (it cannot, and is built again without a word),
-// or damaged (it is no readable index: `damage` holds the cause). Never an error.
+// under the record's ARTNR, in key order, and it can be kept up to date as the table can), stale
+// (it cannot, and is built again without a word), or damaged (it is no readable index: `damage`
+// holds the cause). Never an error.
 enum class IndexState { Sound, Stale, Damaged };
 IndexState indexState(const std::filesystem::path& ntxFile, std::string& damage) {
     const int field = tbl::FIELDPOS("ARTNR");
@@ -148,11 +149,13 @@ IndexState indexState(const std::filesystem::path& ntxFile, std::string& damage)
     });
     bool ok = false;
     try {
-        auto ntx = tbl::NtxFile::open(ntxFile, tbl::NtxFile::Mode::ReadOnly);
+        const bool writable = tbl::currentArea().table().writable();
+        auto ntx = tbl::NtxFile::open(
+            ntxFile, writable ? tbl::NtxFile::Mode::Exclusive : tbl::NtxFile::Mode::ReadOnly);
         const std::uint32_t count = tbl::LASTREC();
         const auto width = static_cast<std::size_t>(
             tbl::currentArea().table().fields()[static_cast<std::size_t>(field - 1)].width);
-        ok = ntx && ntx->spec().keySize == static_cast<int>(width) &&
+        ok = ntx && ntx->writable() == writable && ntx->spec().keySize == static_cast<int>(width) &&
              plat::UPPER(plat::ALLTRIM(ntx->spec().keyExpr)) == kKey && ntx->keyCount() == count;
         std::vector<bool> seen(count + 1u, false);
         std::string last;
