@@ -72,6 +72,16 @@ bool openRegistry(bool& readOnly) {
     try {
         plat::ScopedErrorHandler handler(rethrow);
         const std::filesystem::path host = hostFile(file, "DBUSEAREA");
+        std::error_code ec;
+        if (std::filesystem::is_symlink(host, ec) && !std::filesystem::exists(host, ec)) {
+            // Shared with other working folders through the link: a local registry made here
+            // would part from theirs without a word.
+            plat::CONFIRMBOX(
+                nullptr,
+                unusableText(file, danglingLinkReason(std::filesystem::read_symlink(host, ec))),
+                kUnusableTitle, plat::MB_OK, kStyle);
+            return false;
+        }
         if (!std::filesystem::exists(host)) {
             // A new shop starts its registry here; the rest of the program does not need it.
             if (plat::CONFIRMBOX(nullptr, createQuestion(file), kCreateTitle, plat::MB_YESNO,
@@ -127,8 +137,10 @@ bool moveRecords(plat::Window* owner, const char* done, const std::function<void
         move();
         return true;
     } catch (const plat::RuntimeError& e) {
-        plat::CONFIRMBOX(owner, changeFailedText(done, e.info().description), kUnusableTitle,
-                         plat::MB_OK, kStyle);
+        const std::string file =
+            registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info(), file), kUnusableTitle, plat::MB_OK,
+                         kStyle);
         return false;
     }
 }

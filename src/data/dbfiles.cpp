@@ -127,8 +127,13 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     } else {
         bool moved = false;
         if (lJournals) lOk = openJournals(dpfad, lCentral, progress, moved);
+        const ZemartOpening zemart =
+            moved ? ZemartOpening{} : openEvaluationTable(dpfad, ZemartOpener::Tables);
+        if (!zemart.setAside.empty())
+            plat::CONFIRMBOX(dlg.get(), setAsideText(zemart.setAside), kSetAsideTitle, plat::MB_OK,
+                             plat::MB_SETFOREGROUND | plat::MB_ICONEXCLAMATION);
         // No run can fill a table that another VOK->ZEM on this data folder holds.
-        if (!moved && openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+        if (zemart == ZemartOpen::InUse) {
             plat::CONFIRMBOX(dlg.get(), inUseText(dpfad), "Fehler", plat::MB_OK,
                              plat::MB_SETFOREGROUND | plat::MB_ICONEXCLAMATION);
             lOk = false;

@@ -25,11 +25,11 @@
 #include <cstring>
 #include <string>
 
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/linereader.h"
 #include "evaluation/retryorfail.h"
 #include "evaluation/sums.h"
-#include "evaltable/artcreate.h"
-#include "evaltable/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
@@ -117,7 +117,9 @@ class Run {
 RunResult Run::go() {
     RunResult result;
     try {
-        const RetryOrFail strict;
+        const RetryOrFail strict(
+            "die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten der "
+            "Warenwirtschaft bleiben unverändert.");
         result.outcome = passes();
     } catch (const plat::RuntimeError&) {
         // Reported where it happened.

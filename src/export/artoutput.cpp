@@ -10,6 +10,7 @@
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -207,9 +208,14 @@ void ExportDialog::writeFile(bool lAuto) {
             const std::string failed = exportFailedText(arttx_, done);
             prgtx_->setCaption(failed);
             // The automatic export closes at once: the status line alone would go unseen. A
-            // refusal needs the user's correction and is longer than the line.
-            if (lAuto || !done.refused.empty()) {
-                plat::CONFIRMBOX(&dlg_, done.refused.empty() ? failed : done.refused,
+            // refusal needs the user's correction and is longer than the line; a full disk asks
+            // the user to act: the box says where and what stayed as it was.
+            const bool full = plat::diskFull(done.error);
+            if (lAuto || full || !done.refused.empty()) {
+                plat::CONFIRMBOX(&dlg_,
+                                 !done.refused.empty() ? done.refused
+                                 : full                ? exportDiskFullText(target)
+                                                       : failed,
                                  kExportBoxTitle, plat::MB_OK,
                                  plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -126,6 +127,11 @@ std::string exportFailedText(std::string_view arttx, const ExportWrite& failed) 
     const std::string name = plat::TRIM(arttx);
     return "Datei " + utf8(name.empty() ? std::string("?") : name) +
            " nicht geschrieben: " + cause + " !";
+}
+
+std::string exportDiskFullText(const ExportTarget& target) {
+    return plat::diskFullText(utf8(target.path),
+                              "Eine ältere Datei dieses Namens blieb unverändert.");
 }
 
 std::string figureRefusal(std::string_view artnr, std::string_view artbe,

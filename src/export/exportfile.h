@@ -50,6 +50,9 @@ struct ExportWrite {
 
 // After a failed write: the name and the cause in German, for the status line.
 std::string exportFailedText(std::string_view arttx, const ExportWrite& failed);
+// After a write that found no room (plat::diskFull): the box's text, with the file's path, that
+// the disk is full and that an older file of that name stayed as it was.
+std::string exportDiskFullText(const ExportTarget& target);
 
 // Why a record cannot go into the export (German, UTF-8): the article (number and name, OEM) and
 // the column its figure does not fit.

@@ -52,7 +52,9 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
         // The data folder's evaluation as it is on disk, whatever ran before (a print that
         // closed the table, a branch's evaluation left open in area 15).
         const std::string dpfad = dataFolder();
-        if (openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+        const ZemartOpening zemart = openEvaluationTable(dpfad, ZemartOpener::Tables);
+        if (!zemart.setAside.empty()) plat::MSGBOX(setAsideText(zemart.setAside), kSetAsideTitle);
+        if (zemart == ZemartOpen::InUse) {
             plat::MSGBOX(inUseText(dpfad), "Auswertung Output");
             return;
         }

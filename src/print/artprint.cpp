@@ -184,7 +184,9 @@ void printList(pr::PresSpace& ps, const std::function<void(int page)>& pageBegin
 void ARTDRUCK(std::string_view cPath) {
     // Opened afresh here, not in the printer choice: the table stays open in area 15 for the
     // menu's other items whatever the choice ends in (no printer, Esc).
-    if (openEvaluationTable(cPath, ZemartOpener::Tables) == ZemartOpen::InUse) {
+    const ZemartOpening zemart = openEvaluationTable(cPath, ZemartOpener::Tables);
+    if (!zemart.setAside.empty()) plat::MSGBOX(setAsideText(zemart.setAside), kSetAsideTitle);
+    if (zemart == ZemartOpen::InUse) {
         plat::MSGBOX(inUseText(cPath), "Auswertung drucken");
         return;
     }

@@ -51,7 +51,11 @@ std::unique_ptr<PrinterPS> BSPRLIST(plat::Window* owner) {
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
         const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
-        if (openEvaluationTable(dpfad, ZemartOpener::Printer) == ZemartOpen::InUse) {
+        const ZemartOpening zemart = openEvaluationTable(dpfad, ZemartOpener::Printer);
+        if (!zemart.setAside.empty()) {
+            plat::CONFIRMBOX(owner, setAsideText(zemart.setAside), kSetAsideTitle);
+        }
+        if (zemart == ZemartOpen::InUse) {
             plat::CONFIRMBOX(owner, inUseText(dpfad), "Auswertung drucken");
             return nullptr;
         }

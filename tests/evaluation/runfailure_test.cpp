@@ -91,17 +91,22 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
         const char* artnr;
         std::size_t sizeLimit;  // 0: none
         const char* error;
+        const char* unchanged;  // what the error says stays as it was
     } cases[] = {
         {"PREIS past N(10,2)", 2, 6000000, "4000000000001", 0,
-         "Zahl passt nicht in die Feldbreite von PREIS"},
-        {"data folder full", 300, 10, "", 20000, "Schreibfehler"},
+         "Zahl passt nicht in die Feldbreite von PREIS", ""},
+        {"data folder full", 300, 10, "", 20000, plat::kDiskFull,
+         "Damit endet die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten "
+         "der Warenwirtschaft bleiben unverändert."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tillLines(c.lines, c.preis, c.artnr);
         std::vector<std::string> errors;
+        std::string unchanged;
         // The error box answered Abbrechen, then "Nein" to ending the program.
         const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            if (errors.empty()) unchanged = e.unchanged;
             errors.push_back(e.description);
             throw plat::RuntimeError(e);
         });
@@ -129,6 +134,7 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
         disk.reset();
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front(), c.error);
+        EXPECT_EQ(unchanged, c.unchanged);
         EXPECT_TRUE(has(shown, vok::kRunFailed));
         EXPECT_TRUE(has(shown, vok::kRunFailedNoExport));
         EXPECT_FALSE(has(shown, vok::kRunCompleted));

@@ -445,7 +445,7 @@ TEST_F(Run, AnErrorInsideTheRunEndsItAsFailedWithAnEmptyTable) {
          "Zahl passt nicht in die Feldbreite von PREIS"},
         {"sum too wide, Ignorieren", true, overflow, 0,
          "Zahl passt nicht in die Feldbreite von PREIS"},
-        {"disk full while ZEMART grows", false, many, 20000, "Schreibfehler"},
+        {"disk full while ZEMART grows", false, many, 20000, plat::kDiskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -291,12 +291,14 @@ TEST_F(ExportDialog, TargetTests) {
     }
 }
 
-// A full disk part-way: the status line says so, the older export stays, no half file.
+// A full disk part-way: the status line says so, a box tells where and that the older export
+// stayed; it did, and there is no half file.
 TEST_F(ExportDialog, AFailedWriteTellsWhyAndKeepsTheOlderExport) {
     cwd_.write("drive/EXPORT/VOK2ZEM.TXT", "older export\r\n");
     plat::testing::failAtomicWritesAfter(700);
     std::string said;
     exportAndClose(&said);
+    plat::setNextAnswer(plat::MBID_OK);
     run();
     EXPECT_EQ(said, "Datei VOK2ZEM.TXT nicht geschrieben: Datenträger voll !");
     EXPECT_EQ(exported(), "older export\r\n");
@@ -305,7 +307,10 @@ TEST_F(ExportDialog, AFailedWriteTellsWhyAndKeepsTheOlderExport) {
          std::filesystem::directory_iterator(cwd_.path("drive/EXPORT")))
         ++entries;
     EXPECT_EQ(entries, 1u);
-    EXPECT_EQ(newBoxes(), 0);
+    EXPECT_EQ(newBoxes(), 1);
+    EXPECT_EQ(plat::lastMessageBox().text,
+              "Die Datei  [ C:\\EXPORT\\VOK2ZEM.TXT ]  konnte nicht geschrieben werden:\nder "
+              "Datenträger ist voll.\n\nEine ältere Datei dieses Namens blieb unverändert.");
 }
 
 // After a run: written at once, no question, closed by itself.
@@ -328,7 +333,8 @@ TEST_F(ExportDialog, AutomaticExportWritesAndCloses) {
     run(true);
     EXPECT_EQ(newBoxes(), 1);
     EXPECT_EQ(plat::lastMessageBox().text,
-              "Datei VOK2ZEM.TXT nicht geschrieben: Datenträger voll !");
+              "Die Datei  [ C:\\EXPORT\\VOK2ZEM.TXT ]  konnte nicht geschrieben werden:\nder "
+              "Datenträger ist voll.\n\nEine ältere Datei dieses Namens blieb unverändert.");
     EXPECT_EQ(exported(), file);
 }
 

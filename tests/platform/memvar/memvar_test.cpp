@@ -11,10 +11,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
+#include "support/file_size_limit.h"
 #include "support/temp_cwd.h"
 
 namespace plat {
@@ -363,6 +366,32 @@ TEST_F(Memvars, InterruptedSaveKeepsTheOldFile) {
     }
     ASSERT_TRUE(SYMLOAD("OLVAPRV", true));
     EXPECT_EQ(memvarGet("_PR_A"), Value("alt"));
+}
+
+// The settings saved to a full disk (the file size limit stands in for it): the handler hears
+// "Datenträger voll" for the file, and that the file stayed as it was; it did.
+TEST_F(Memvars, AFullDiskIsToldAsSuchAndTheFileStays) {
+    TempCwd t;
+    declarePublic("_PR_A", "alt");
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    const std::string old = t.read("OLVAPRV.XPF");
+    memvarAssign("_PR_A", std::string(4000, 'n'));
+    std::vector<ErrorInfo> told;
+    {
+        const ScopedErrorHandler handler([&](const ErrorInfo& e) {
+            told.push_back(e);
+            return ErrorAction::Ignore;
+        });
+        const testsupport::FileSizeLimit smallDisk(old.size() + 100);
+        EXPECT_FALSE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, kDiskFull);
+    EXPECT_EQ(told[0].filename, "OLVAPRV.XPF");
+    EXPECT_EQ(told[0].operation, "_SYMSAVE");
+    EXPECT_EQ(told[0].osCode, EFBIG);
+    EXPECT_EQ(told[0].unchanged, "Die Datei blieb unverändert.");
+    EXPECT_EQ(t.read("OLVAPRV.XPF"), old);
 }
 
 // A FIFO under the settings file's name is refused at once: a plain open would wait for a
