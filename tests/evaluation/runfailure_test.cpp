@@ -94,6 +94,9 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
         {"PREIS past N(10,2)", 2, 6000000, "4000000000001", 0,
          "Zahl passt nicht in die Feldbreite von PREIS"},
         {"data folder full", 300, 10, "", 20000, "Schreibfehler"},
+        // ZEMART emptied, its index not built anew: the clean-up after that must not crash.
+        {"no room for ZEMART.NTX", 300, 10, "", 1500,
+         "Indexdatei kann nicht erstellt werden (Schreiben)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
