@@ -31,8 +31,15 @@ namespace plat::table {
 
 namespace ntx {
 
-// Waits of 1 ms when opening while the version is odd: it may be odd for good.
-constexpr int kOpenSettleTries = 5;
+// Our writers hold a lock on this byte of the index file from the odd version to the even one. It
+// lies far past any index and past the lock ranges the back office uses, so only our own writers
+// keep readers waiting; an odd version of another program's counting never does. The lock is one
+// of this open of the file (lock.h): it goes when the file is closed, also when the process dies.
+constexpr off_t kChangingByte = 4'000'000'000;
+
+// Every wait of the guard goes through pause(); pauses() counts them in this process.
+void pause(std::chrono::milliseconds d);
+std::uint64_t pauses();
 
 // One step of the path from the root to the cursor.
 struct Frame {
@@ -84,7 +91,8 @@ class NtxFile::Impl {
     bool guarded(const char* op, ntx::GuardedWork f);
     bool watching() const;
     void restart();
-    void settle(int tries);
+    void settle();
+    bool writtenLately() const;
     bool reposition();
     void checkUnchanged();
     void refresh();
