@@ -2,6 +2,7 @@
 // drops what it cached and goes on from its entry; our own writers mark a change under way so
 // that readers never mix pages from before and after it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -46,8 +47,9 @@ ErrorAction NtxFile::Impl::report(int gen, int err, const std::string& detail, c
 // Runs f(again); damage or I/O failures go through the error path. Returns false when
 // ignored. Shared: a change by another process noticed on the way (Changed) drops what is
 // stale, puts the cursor back on its last entry (saved_) and runs f again with again = true,
-// so that f can go on from there. Damage is first checked against a fresh header, and retried
-// briefly while a writer may be half-way (the file was written lately), before it is reported.
+// so that f can go on from there. Damage is looked at again with a fresh header when the header
+// moved (what we cached may be older than what we read), and briefly while a writer may be
+// half-way (the file was written lately), before it is reported.
 bool NtxFile::Impl::guarded(const char* op, GuardedWork f) {
     bool again = false;
     bool pending = false;  // a restart is due (done inside the try: it reads the file)
@@ -76,7 +78,7 @@ bool NtxFile::Impl::guarded(const char* op, GuardedWork f) {
             return false;
         } catch (const Damage& d) {
             if (watching() && damageRetries < kDamageRetries &&
-                (damageRetries == 0 || writtenLately())) {
+                ((damageRetries == 0 && headerMoved()) || writtenLately())) {
                 // A writer may be between its pages and its header: look again soon.
                 if (++damageRetries > 1) pause(std::chrono::milliseconds(2));
                 pending = true;
@@ -101,6 +103,13 @@ bool NtxFile::Impl::guarded(const char* op, GuardedWork f) {
 // (a writer holds the lock, so nobody else changes it then).
 bool NtxFile::Impl::watching() const {
     return mode_ != Mode::Exclusive && cache_.dirtyCount() == 0 && !changed_ && !headerDirty_;
+}
+
+// True when the header on disk is no longer the one our cached pages belong to.
+bool NtxFile::Impl::headerMoved() const {
+    std::array<std::uint8_t, kHeaderCompare> h{};
+    return ::pread(fd_, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size()) &&
+           h != headerBytes_;
 }
 
 // True when the file was written within kAtRest, or its time lies ahead of ours (a server's

@@ -93,6 +93,7 @@ class NtxFile::Impl {
     void restart();
     void settle();
     bool writtenLately() const;
+    bool headerMoved() const;
     bool reposition();
     void checkUnchanged();
     void refresh();

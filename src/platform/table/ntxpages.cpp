@@ -43,8 +43,8 @@ void NtxFile::Impl::loadHeader() {
     if (size < kPage) damaged("Datei zu kurz");
     std::array<std::uint8_t, kPage> h{};
     readExact(h.data(), kPage, 0);
+    std::memcpy(headerBytes_.data(), h.data(), kHeaderCompare);  // damaged or not: what we saw
     hdr_ = parseHeader(h.data(), size);
-    std::memcpy(headerBytes_.data(), h.data(), kHeaderCompare);
     diskSize_ = size;
     end_ = size / kPage * kPage;
     spec_.keyExpr = hdr_.keyExpr;
