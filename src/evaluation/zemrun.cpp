@@ -20,17 +20,16 @@
 //    at the end, together with the store data.
 #include "evaluation/zemrun.h"
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "evaluation/table/artcreate.h"
-#include "evaluation/table/workareas.h"
+#include "evaluation/linereader.h"
+#include "evaluation/retryorfail.h"
+#include "evaluation/sums.h"
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
@@ -47,18 +46,9 @@ using zem::Source;
 
 namespace {
 
-constexpr std::size_t kKeyWidth = 13;  // ZEMART's ARTNR
 constexpr std::string_view kCancelHint = "Abbruch  ESC";
 
 double num(const Value& v) { return v.isNumber() ? v.number() : 0.0; }
-
-// A field's number in the area's table; a missing one goes through the engine's error and, when
-// the user ignores it, reads as blank (number 0).
-int fieldNo(tbl::WorkArea& a, std::string_view name) {
-    const int n = a.fieldPos(name);
-    if (n == 0) a.fieldGet(name);
-    return n;
-}
 
 const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
     const int n = fieldNo(a, name);
@@ -69,170 +59,6 @@ const tbl::FieldInfo* fieldOf(tbl::WorkArea& a, std::string_view name) {
 std::uint64_t bigEndian(std::string_view eight) {
     return plat::file::decodeOrdered64(eight.data());
 }
-
-struct Pass {
-    Source source;
-    int area;
-    const char* dateField;
-};
-
-// The fields of one journal line, read typed from the current record's bytes (no values built).
-class LineReader {
-  public:
-    LineReader(tbl::WorkArea& a, const Pass& pass) : a_(a) {
-        date_ = fieldNo(a, pass.dateField);
-        artnr_ = fieldNo(a, "ARTNR");
-        grupp_ = fieldNo(a, "GRUPP");
-        artikel_ = fieldNo(a, "ARTIKEL");
-        preis_ = fieldNo(a, "PREIS");
-        steuer_ = fieldNo(a, "STEUER");
-        stink_ = fieldNo(a, "STINK");
-        anzal_ = fieldNo(a, "ANZAL");
-        if (pass.source == Source::Invoices || pass.source == Source::DeliveryNotes)
-            rbte_ = fieldNo(a, "RBTE");
-        if (pass.source == Source::DeliveryNotes) rech_ = fieldNo(a, "RECH");
-    }
-    bool deleted() const { return a_.deleted(); }
-    // The date as DTOS text: blanks for the empty date (and for bytes that hold no valid date).
-    std::string_view date() const { return date_ ? a_.fieldDtos(date_) : kBlankDate; }
-    std::string_view artnr() const { return text(artnr_); }
-    std::string_view grupp() const { return text(grupp_); }
-    std::string_view artikel() const { return text(artikel_); }
-    std::string_view rech() const { return text(rech_); }
-    double preis() const { return number(preis_); }
-    double steuer() const { return number(steuer_); }
-    double rbte() const { return number(rbte_); }
-    double anzal() const { return number(anzal_); }
-    bool stink() const { return stink_ && a_.fieldLogical(stink_); }
-
-  private:
-    static constexpr std::string_view kBlankDate{"        ", 8};
-    std::string_view text(int n) const { return n ? a_.fieldText(n) : std::string_view(); }
-    double number(int n) const { return n ? a_.fieldNumber(n) : 0.0; }
-
-    tbl::WorkArea& a_;
-    int date_, artnr_, grupp_, artikel_, preis_, steuer_, stink_, anzal_;
-    int rbte_ = 0, rech_ = 0;
-};
-
-// An ARTNR as the field holds it (13 bytes, padded with blanks), in two words: the lookup per
-// summed line compares and hashes registers, never bytes written just before.
-struct Key {
-    std::uint64_t head = 0;  // bytes 1-8
-    std::uint64_t tail = 0;  // bytes 9-13
-    friend bool operator==(const Key&, const Key&) = default;
-
-    static Key of(std::string_view s) {
-        Key k;
-        if (s.size() >= kKeyWidth) {
-            std::uint32_t middle;
-            std::memcpy(&k.head, s.data(), 8);
-            std::memcpy(&middle, s.data() + 8, 4);
-            k.tail = middle | std::uint64_t{static_cast<unsigned char>(s[12])} << 32;
-            return k;
-        }
-        char padded[kKeyWidth];
-        std::memset(padded, ' ', kKeyWidth);
-        std::memcpy(padded, s.data(), s.size());
-        return of(std::string_view(padded, kKeyWidth));
-    }
-    std::string text() const {
-        char bytes[kKeyWidth];
-        std::memcpy(bytes, &head, 8);
-        std::memcpy(bytes + 8, &tail, kKeyWidth - 8);
-        return std::string(bytes, kKeyWidth);
-    }
-};
-
-// ZEMART's summed records in memory, in the order the table gets them, with the values their
-// fields hold; written into the table by write(). What every summed line touches lies in one
-// cache line per record; the rest apart.
-// Its own open-addressing table rather than plat::file::SlotMap: that one maps an integer key to
-// a slot of a fixed-size cache and erases; this one is keyed by the 13-byte article number (two
-// words), grows with the articles of the period and never erases.
-class Sums {
-  public:
-    struct alignas(64) Totals {
-        Key key;
-        double preis = 0, ekpre = 0, anzal = 0;
-        std::array<char, 8> datum{};
-        std::uint32_t recno = 0;  // 0 until written
-        bool dirty = false;
-    };
-    struct Details {
-        std::string agrup, artbe;
-        double steuer = 0;
-        // From the store pass.
-        bool stored = false;  // found in the store
-        Value lfname, libnr1, eannr, arttx;
-        double best = 0;
-        std::optional<double> storePreis;
-        std::string emonat;  // empty: not set
-    };
-
-    void clear() {
-        totals_.clear();
-        details_.clear();
-        slots_.assign(slots_.size(), -1);
-    }
-    std::size_t size() const { return totals_.size(); }
-    // The index of a key's record; -1 when there is none.
-    int find(const Key& key) const {
-        if (slots_.empty()) return -1;
-        for (std::size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
-            const int s = slots_[i];
-            if (s < 0 || totals_[static_cast<std::size_t>(s)].key == key) return s;
-        }
-    }
-    int add(const Key& key) {
-        if ((totals_.size() + 1) * 2 > slots_.size()) grow();
-        totals_.push_back({});
-        totals_.back().key = key;
-        details_.emplace_back();
-        place(totals_.size() - 1);
-        return static_cast<int>(totals_.size() - 1);
-    }
-    Totals& totals(std::size_t i) { return totals_[i]; }
-    Details& details(std::size_t i) { return details_[i]; }
-
-  private:
-    std::size_t mask() const { return slots_.size() - 1; }
-    static std::size_t hash(const Key& k) {
-        const std::uint64_t h = (k.head ^ (k.tail * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
-    }
-    void place(std::size_t index) {
-        std::size_t i = hash(totals_[index].key) & mask();
-        while (slots_[i] >= 0) i = (i + 1) & mask();
-        slots_[i] = static_cast<int>(index);
-    }
-    void grow() {
-        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, -1);
-        for (std::size_t r = 0; r < totals_.size(); ++r) place(r);
-    }
-
-    std::vector<Totals> totals_;
-    std::vector<Details> details_;
-    std::vector<int> slots_;
-};
-
-// For the life of the run, an error that the user does not retry ends it: Ignore would let it go
-// on to a wrong figure. The handler outside still shows the error.
-class RetryOrFail {
-  public:
-    RetryOrFail()
-        : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& info) {
-              if (outer_ && outer_(info) == plat::ErrorAction::Retry && info.canRetry)
-                  return plat::ErrorAction::Retry;
-              throw plat::RuntimeError(info);
-          })) {}
-    ~RetryOrFail() { plat::setErrorHandler(std::move(outer_)); }
-    RetryOrFail(const RetryOrFail&) = delete;
-    RetryOrFail& operator=(const RetryOrFail&) = delete;
-
-  private:
-    plat::ErrorHandler outer_;
-};
 
 class Run {
   public:
@@ -433,7 +259,7 @@ void Run::sum(const LineReader& l, std::string_view date, Source source) {
         source, preis, steuer, l.stink(),
         source == Source::Invoices || source == Source::DeliveryNotes ? l.rbte() : 0.0);
     const zem::SumKey k = zem::sumKey(l.artnr(), l.artikel());
-    const Key key = Key::of(k.key);
+    const ArticleKey key = ArticleKey::of(k.key);
     int i = sums_.find(key);
     if (i < 0) {
         i = sums_.add(key);

@@ -6,7 +6,7 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/progressbar.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"

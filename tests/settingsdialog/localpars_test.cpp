@@ -1,6 +1,6 @@
 // The settings dialog, driven by keys and clicks as a user would, over a working folder with a
 // small back office in C:\VOKDATEN and another in C:\FIL2.
-#include "settings/dialog/localpars.h"
+#include "settingsdialog/localpars.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
-#include "settings/dialog/fontsel.h"
+#include "settingsdialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 

@@ -1,4 +1,4 @@
-#include "settings/dialog/localpars.h"
+#include "settingsdialog/localpars.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/value/runtime.h"
-#include "settings/dialog/fontsel.h"
+#include "settingsdialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 
