@@ -112,11 +112,13 @@ bool NtxFile::Impl::headerMoved() const {
            h != headerBytes_;
 }
 
-// True when the file was written within kAtRest, or its time lies ahead of ours (a server's
-// clock): another program may be half-way through a change.
+// True when the file was written since we read its header, within kAtRest, or at a time ahead
+// of ours (a server's clock): another program may be half-way through a change.
 bool NtxFile::Impl::writtenLately() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return true;
+    if (st.st_mtim.tv_sec != writtenAtLoad_.tv_sec || st.st_mtim.tv_nsec != writtenAtLoad_.tv_nsec)
+        return true;
     const auto written = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(st.st_mtim.tv_sec) +

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -208,7 +209,8 @@ class NtxFile::Impl {
     NtxSpec spec_;
     std::array<std::uint8_t, ntx::kHeaderCompare> headerBytes_{};
     std::uint64_t diskSize_ = 0;
-    std::uint64_t end_ = 0;  // end of the page space, including pages not yet written
+    timespec writtenAtLoad_{};  // the file's time of change when the header was read
+    std::uint64_t end_ = 0;     // end of the page space, including pages not yet written
     std::uint64_t pageLimit_ = 0;
 
     ntx::PageCache cache_;
