@@ -75,7 +75,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
             if (!again) {
                 p->loadHeader();
-                p->settle(kOpenSettleTries);
+                p->settle();
             }
             p->page(p->hdr_.root);
         });
