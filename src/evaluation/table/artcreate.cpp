@@ -153,7 +153,7 @@ ZemartOpen openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
 
     const std::filesystem::path hostNtx = hostFile(ntx, "DBSETINDEX");
     if (plat::fileExists(ntx) && indexMatchesTable(hostNtx)) {
-        tbl::DBSETINDEX(hostNtx);
+        tbl::DBSETINDEX(hostNtx, kKey);
     } else {
         plat::eraseFile(ntx);
         tbl::DBCREATEINDEX(hostNtx, kKey);

@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,10 +49,16 @@ namespace plat::table {
 class BlockCache;
 class DbtFile;
 
-// A numeric field's bytes as the runtime reads them: blanks, an optional sign, digits with at
-// most one point, blanks. Anything else ("nan", "inf", "1e5", "*****", "12abc", "- 5") is 0.
-// Allocation-free; the result is the correctly rounded double of the decimal text.
-double numericField(const char* bytes, std::size_t width);
+// A numeric field's bytes: blanks, an optional sign, digits with at most one point, blanks; a
+// field of blanks only is 0. Anything else ("nan", "inf", "1e5", "*****" (the overflow mark),
+// "12abc", "- 5", "1 0.00", "12,50", a sign alone) is no number: nullopt. Allocation-free; the
+// result is the correctly rounded double of the decimal text.
+std::optional<double> numericText(const char* bytes, std::size_t width);
+// As the runtime reads such a field into a value: what is no number reads 0. Readers that must
+// not take damage for 0 use numericText().
+inline double numericField(const char* bytes, std::size_t width) {
+    return numericText(bytes, width).value_or(0.0);
+}
 inline double numericField(std::string_view bytes) {
     return numericField(bytes.data(), bytes.size());
 }

@@ -61,6 +61,13 @@ class KeyExpr {
     };
     static std::vector<FieldRef> references(std::string_view text);
 
+    // Whether both give the same key from the same fields, whatever the spelling ("DTOS(DATUM)",
+    // "dtos( C1->Datum )").
+    bool sameKey(const KeyExpr& other) const {
+        return type_ == other.type_ && size_ == other.size_ && dec_ == other.dec_ &&
+               items_ == other.items_;
+    }
+
     // The key of the table's record buffer, appended to `out` (which is cleared first).
     void evaluate(const DbfFile& table, std::string& out) const;
     std::string evaluate(const DbfFile& table) const {
@@ -76,6 +83,7 @@ class KeyExpr {
         int field;
         int width;
         int dec;
+        friend bool operator==(const Item&, const Item&) = default;
     };
     std::string text_;
     std::vector<Item> items_;

@@ -79,6 +79,11 @@ class WorkArea {
         const FieldInfo& f = typedField(n, 'N');
         return numericField(table_->buffer() + f.offset, static_cast<std::size_t>(f.width));
     }
+    // N, read as numericText() reads it: nullopt when the bytes hold no number (damage).
+    std::optional<double> fieldNumberChecked(int n) {
+        const FieldInfo& f = typedField(n, 'N');
+        return numericText(table_->buffer() + f.offset, static_cast<std::size_t>(f.width));
+    }
     Date fieldDate(int n) {  // D
         return Date::fromDtos({table_->buffer() + typedField(n, 'D').offset, 8});
     }
@@ -102,6 +107,13 @@ class WorkArea {
     // date index); empty in record order, at end of file and when the order lacks the record.
     // Valid until the cursor moves.
     std::string_view orderKey();
+    // Whether the controlling order's entry that led to the current record holds the key the
+    // record's own fields give: an index of another table, or one a crash left behind a change of
+    // the record, leads to records that are not where their keys put them. A mismatch is looked
+    // at once more with the record read afresh (another program may have rewritten it since we
+    // read its block). True when nothing is to check: record order, end of file, a record not
+    // reached through the order (goto, append), a key form that cannot be evaluated.
+    bool entryMatches();
     void fieldPut(int n, const Value& value);
     void fieldPut(std::string_view name, const Value& value);
 
@@ -123,7 +135,10 @@ class WorkArea {
     // when none was; goes to the top. A file whose key does not belong to this table (it names a
     // field the table lacks, or its key type or length is not what its expression yields here)
     // goes through raiseError with gencode::kIndexMismatch, naming the file; Ignore leaves it out.
-    void setIndex(const std::vector<std::filesystem::path>& files);
+    // With `expectedKey`, a file whose key expression is not that one on this table (alias,
+    // case, blanks and parentheses aside) is refused the same way.
+    void setIndex(const std::vector<std::filesystem::path>& files,
+                  std::string_view expectedKey = {});
     void clearIndex();
     // Builds an index file from a key expression over every record (deleted ones too), calling
     // `onRecord` with each record number first; closes the open orders and makes the new file
@@ -135,6 +150,7 @@ class WorkArea {
     int order() const { return active_; }   // 0 = record order
     void setOrder(int n);                   // 0 switches to record order
     std::string indexKey(int n = 0) const;  // the key expression of order n (0: controlling)
+    std::filesystem::path indexFile(int n = 0) const;  // its file; empty when there is none
 
     // Locks (lock.h); never wait. rlock() adds to the held record locks.
     bool rlock(std::uint32_t recno = 0);  // 0: the current record
@@ -163,7 +179,7 @@ class WorkArea {
     }
     [[noreturn]] void notUsed(const char* op) const;
     const KeyExpr& keyOf(Order& order, const char* op);
-    std::string misfit(Order& order);
+    std::string misfit(Order& order, std::string_view expectedKey);
     NtxFile& ntx();
     KeyExpr::ForeignAlias foreignCheck() const;
     void flushRecord() {
@@ -220,6 +236,7 @@ class WorkArea {
     bool changing_ = false;  // the record buffer differs from the file: old keys are held
     bool appended_ = false;  // the current record is new: its keys go in when it is written
     std::vector<std::string> oldKeys_;
+    std::string recordKey_;  // entryMatches()'s scratch
 };
 
 class Workspace {
