@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/table/table.h"
@@ -28,10 +28,10 @@ class IndexWalk {
     bool check();
 
   private:
+    bool metUnderThisKey(std::string_view key);
+
     plat::table::WorkArea& a_;
-    std::vector<std::uint64_t> seen_;   // a bit per record number
-    std::string groupKey_;              // the key of the records met last
-    std::vector<std::uint32_t> group_;  // the records met under groupKey_
+    std::vector<std::uint64_t> seen_;  // a bit per record number
 };
 
 }  // namespace vok

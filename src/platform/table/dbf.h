@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,25 @@ inline double numericField(const char* bytes, std::size_t width) {
 }
 inline double numericField(std::string_view bytes) {
     return numericField(bytes.data(), bytes.size());
+}
+
+// Whether a D field's eight bytes hold a valid date as YYYYMMDD digits (what DTOS keeps; anything
+// else is the empty date).
+inline bool validDtos(const char* eight) {
+    // Eight digits, checked a word at a time (a byte is a digit when its high nibble is 3 and its
+    // low one below 10); then the day, which only needs the calendar above the 28th.
+    std::uint64_t w;
+    std::memcpy(&w, eight, 8);
+    constexpr std::uint64_t kEach = 0x0101010101010101ull;
+    if ((((w & (kEach * 0xF0)) ^ (kEach * '0')) |
+         (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0))) != 0)
+        return false;
+    const auto digit = [&](std::size_t i) { return eight[i] - '0'; };
+    const int month = digit(4) * 10 + digit(5);
+    const int day = digit(6) * 10 + digit(7);
+    const int year = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
+    if (day >= 1 && day <= 28 && month >= 1 && month <= 12 && year >= 1) return true;
+    return Date::isValidYmd(year, month, day);
 }
 
 enum class OpenMode { Shared, Exclusive, ReadOnly };

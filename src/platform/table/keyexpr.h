@@ -68,6 +68,10 @@ class KeyExpr {
                items_ == other.items_;
     }
 
+    // Whether `key` is the key of the table's record buffer (what evaluate() gives), compared in
+    // place: the check of every record a walk reaches builds no key.
+    bool matches(const DbfFile& table, std::string_view key) const;
+
     // The key of the table's record buffer, appended to `out` (which is cleared first).
     void evaluate(const DbfFile& table, std::string& out) const;
     std::string evaluate(const DbfFile& table) const {

@@ -1,6 +1,7 @@
 #include "platform/table/workarea.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error/error.h"
 #include "platform/table/dbfio.h"
@@ -467,20 +468,20 @@ std::string_view WorkArea::orderKey() {
     return ntx().recno() == recno_ ? ntx().key() : std::string_view();
 }
 
-bool WorkArea::entryMatches() {
+bool WorkArea::entryMatches(std::string_view* key) {
     requireUsed("ORDKEYVAL");
+    if (key) *key = {};
     if (eof_ || active_ == 0 || !synced_ || changing_ || appended_) return true;
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
     if (!o.expr) o.expr = KeyExpr::tryParse(o.ntx->spec().keyExpr, *table_, alias_, foreignCheck());
     if (!o.expr || o.ntx->recno() != recno_) return true;
-    const auto matches = [&] {
-        o.expr->evaluate(*table_, recordKey_);
-        return recordKey_ == o.ntx->key();
-    };
-    if (matches()) [[likely]]
-        return true;
-    table_->forgetCached();  // a shared table reads the record again
-    return matches();
+    const std::string_view entry = o.ntx->key();
+    if (!o.expr->matches(*table_, entry)) [[unlikely]] {
+        table_->forgetCached();  // a shared table reads the record again
+        if (!o.expr->matches(*table_, entry)) return false;
+    }
+    if (key) *key = entry;
+    return true;
 }
 
 Value WorkArea::fieldGet(std::string_view name) {

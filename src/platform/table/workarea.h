@@ -101,7 +101,7 @@ class WorkArea {
     // Valid until the record moves or is written to.
     std::string_view fieldDtos(int n) {
         const std::string_view s(table_->buffer() + typedField(n, 'D').offset, 8);
-        return validDtos(s) ? s : std::string_view("        ", 8);
+        return validDtos(s.data()) ? s : std::string_view("        ", 8);
     }
     // The controlling order's key of the current record as the index holds it (DTOS text for a
     // date index); empty in record order, at end of file and when the order lacks the record.
@@ -112,8 +112,10 @@ class WorkArea {
     // the record, leads to records that are not where their keys put them. A mismatch is looked
     // at once more with the record read afresh (another program may have rewritten it since we
     // read its block). True when nothing is to check: record order, end of file, a record not
-    // reached through the order (goto, append), a key form that cannot be evaluated.
-    bool entryMatches();
+    // reached through the order (goto, append), a key form that cannot be evaluated. With
+    // `key`, a match hands out the entry's key there (valid until the cursor moves; empty when
+    // nothing was checked).
+    bool entryMatches(std::string_view* key = nullptr);
     void fieldPut(int n, const Value& value);
     void fieldPut(std::string_view name, const Value& value);
 
@@ -205,22 +207,6 @@ class WorkArea {
         badTypedField(n, type);
     }
     [[noreturn]] void badTypedField(int n, char type) const;
-    static bool validDtos(std::string_view s) {
-        // Eight digits, checked a word at a time (a byte is a digit when its high nibble is 3 and
-        // its low one below 10); then the day, which only needs the calendar above the 28th.
-        std::uint64_t w;
-        std::memcpy(&w, s.data(), 8);
-        constexpr std::uint64_t kEach = 0x0101010101010101ull;
-        if ((((w & (kEach * 0xF0)) ^ (kEach * '0')) |
-             (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0))) != 0)
-            return false;
-        const auto digit = [&](std::size_t i) { return s[i] - '0'; };
-        const int month = digit(4) * 10 + digit(5);
-        const int day = digit(6) * 10 + digit(7);
-        const int year = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
-        if (day >= 1 && day <= 28 && month >= 1 && month <= 12 && year >= 1) return true;
-        return Date::isValidYmd(year, month, day);
-    }
 
     Workspace& owner_;
     int number_;
@@ -236,7 +222,6 @@ class WorkArea {
     bool changing_ = false;  // the record buffer differs from the file: old keys are held
     bool appended_ = false;  // the current record is new: its keys go in when it is written
     std::vector<std::string> oldKeys_;
-    std::string recordKey_;  // entryMatches()'s scratch
 };
 
 class Workspace {
