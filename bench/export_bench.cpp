@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/exportfile.h"
 #include "platform/table/table.h"
 

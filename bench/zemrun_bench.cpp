@@ -25,8 +25,8 @@
 
 #include "data/dbfiles.h"
 #include "demo/backoffice.h"
+#include "evaltable/artcreate.h"
 #include "evaluation/indexwalk.h"
-#include "evaluation/table/artcreate.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"

@@ -1,60 +1,110 @@
 # Run by the build (see Layers.cmake): cmake -DSRC=<src folder> -DGRAPH=<graph.cmake> -P LayerCheck.cmake
+# Prints every fault found and fails; prints nothing when links and includes all point down.
 cmake_minimum_required(VERSION 3.25)
 include(${GRAPH})
 
-# Who owns each file: the library that builds or lists it; a header without a listing goes to the
-# library that builds its .cpp.
+set(faults)
+# _vok_fault(text...): one fault, its parts joined.
+macro(_vok_fault)
+  string(CONCAT _text ${ARGN})
+  list(APPEND faults "${_text}")
+endmacro()
+
+# Links: down the declared order, never back to the library itself.
+foreach(t IN LISTS VOK_LIBS)
+  list(FIND VOK_LAYERS "${VOK_LAYER_${t}}" at_${t})
+  if(at_${t} LESS 0)
+    _vok_fault("${t} stands in src/${VOK_LAYER_${t}}, which is not a layer: name it in "
+      "VOK_LAYERS (src/CMakeLists.txt)")
+  endif()
+endforeach()
+foreach(t IN LISTS VOK_LIBS)
+  foreach(r IN LISTS VOK_LINKS_${t})
+    if(at_${r} GREATER at_${t})
+      _vok_fault("${t} (${VOK_LAYER_${t}}) links ${r} (${VOK_LAYER_${r}}), a higher layer: "
+        "links only point down")
+    endif()
+  endforeach()
+  # Everything t reaches through its links.
+  set(reach_${t})
+  set(todo ${VOK_LINKS_${t}})
+  while(todo)
+    list(POP_FRONT todo dep)
+    if(NOT dep IN_LIST reach_${t})
+      list(APPEND reach_${t} ${dep})
+      list(APPEND todo ${VOK_LINKS_${dep}})
+    endif()
+  endwhile()
+  if(t IN_LIST reach_${t})
+    _vok_fault("${t} reaches itself through its links: libraries must form layers")
+  endif()
+endforeach()
+
+# Who owns each file: the library that builds, lists or keeps it; a header without a listing goes to
+# the library that builds its .cpp.
 foreach(t IN LISTS VOK_LIBS)
   foreach(f IN LISTS VOK_FILES_${t})
     set(owner_${f} ${t})
   endforeach()
 endforeach()
+set(owned)
 foreach(t IN LISTS VOK_LIBS)
   foreach(f IN LISTS VOK_FILES_${t})
+    list(APPEND owned ${f})
     if(f MATCHES "^(.*)\\.cpp$")
       set(h ${CMAKE_MATCH_1}.h)
       if(EXISTS ${SRC}/${h} AND NOT DEFINED owner_${h})
         set(owner_${h} ${t})
       endif()
-    endif()
-  endforeach()
-endforeach()
-
-# The files of the libraries built here (a build without windows leaves the window libraries out).
-set(owned)
-foreach(t IN LISTS VOK_LIBS)
-  list(APPEND owned ${VOK_FILES_${t}})
-endforeach()
-foreach(t IN LISTS VOK_LIBS)
-  foreach(f IN LISTS VOK_FILES_${t})
-    if(f MATCHES "^(.*)\\.cpp$")
-      set(h ${CMAKE_MATCH_1}.h)
       if(owner_${h} STREQUAL t)
         list(APPEND owned ${h})
       endif()
     endif()
   endforeach()
+  foreach(h IN LISTS VOK_INTERNAL_${t})
+    set(internal_${h} TRUE)
+    set(owner_${h} ${t})
+    list(APPEND owned ${h})
+  endforeach()
 endforeach()
 list(REMOVE_DUPLICATES owned)
 
-set(faults)
+# Includes, in every form: a quoted name is looked up beside the including file first, as the
+# compiler does, then from src/; a name in angle brackets from src/ only.
 foreach(f IN LISTS owned)
   set(t ${owner_${f}})
-  file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  cmake_path(GET f PARENT_PATH here)
+  file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
-    if(NOT EXISTS ${SRC}/${inc})
-      continue()  # not a file of src/ (a generated or a test header)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*" "\\1;\\2" parts "${line}")
+    list(GET parts 0 form)
+    list(GET parts 1 name)
+    set(inc)
+    if(form STREQUAL "\"" AND EXISTS ${SRC}/${here}/${name} AND NOT IS_DIRECTORY ${SRC}/${here}/${name})
+      set(inc ${here}/${name})
+    elseif(EXISTS ${SRC}/${name} AND NOT IS_DIRECTORY ${SRC}/${name})
+      set(inc ${name})
+    else()
+      continue()  # not a file of src/ (a system, generated or test header)
+    endif()
+    cmake_path(NORMAL_PATH inc)
+    if(inc MATCHES "^\\.\\./")
+      continue()  # outside src/
     endif()
     if(NOT DEFINED owner_${inc})
-      list(APPEND faults "src/${f} (${t}) includes ${inc}, which belongs to no library built here: "
+      _vok_fault("src/${f} (${t}) includes ${inc}, which belongs to no library built here: "
         "list a header without a .cpp among the sources of its library")
       continue()
     endif()
     set(o ${owner_${inc}})
-    if(NOT o STREQUAL t AND NOT o IN_LIST VOK_REACH_${t})
-      list(APPEND faults
-        "src/${f} (${t}) includes ${inc} of ${o}, which ${t} does not link: includes only point down")
+    if(o STREQUAL t)
+      continue()
+    endif()
+    if(NOT o IN_LIST reach_${t})
+      _vok_fault("src/${f} (${t}) includes ${inc} of ${o}, which ${t} does not link: includes only point down")
+    elseif(internal_${inc})
+      _vok_fault("src/${f} (${t}) includes ${inc}, which ${o} keeps to itself: use the "
+        "headers ${o} exports")
     endif()
   endforeach()
 endforeach()
@@ -62,6 +112,7 @@ endforeach()
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "Layer check failed:\n  ${text}\n"
-    "A library may include its own headers and those of the libraries it links. If the included "
-    "library stands lower, link it; if it stands higher, move the code down (or the include out).")
+    "A library may include its own headers and the exported headers of the libraries it links, "
+    "and link only libraries of its own layer or a lower one (VOK_LAYERS in src/CMakeLists.txt). "
+    "If the other library stands lower, link it; if it stands higher, move the code down.")
 endif()

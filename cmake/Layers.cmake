@@ -1,11 +1,25 @@
-# The layer check: includes in src/ only point down the library graph.
+# The layer check: links and includes in src/ only point down the layers.
 #
-# Every header in src/ belongs to one library: the one that builds the .cpp of the same name, or the
-# one that lists the header among its sources. A file of library T may include a header of T itself
-# or of a library that T links, directly or through others. An include of any other header (a
-# library higher up, or one beside T that T does not link) fails the build with the file, the
-# include and both libraries named. The graph is the one target_link_libraries draws; the check runs
-# in every full build (target layer_check, in ALL) whenever a file in src/ has changed.
+# The layers are declared once, lowest first, in VOK_LAYERS (src/CMakeLists.txt); a library stands
+# in the layer of its folder. Every header in src/ belongs to one library: the one that builds the
+# .cpp of the same name, or the one that lists the header among its sources. The build checks
+# (target layer_check, in ALL, whenever a file in src/ or a link has changed; cmake/LayerCheck.cmake):
+# - a library links only libraries of its own layer or a lower one, and never reaches itself;
+# - a file of library T includes, in any form (quoted, angle brackets, relative), only headers of T
+#   or of a library T links, directly or through others, and of those only the exported ones: a
+#   header named by vok_internal_headers() is its library's own.
+# So the folders, one layer each, form no circle.
+
+# vok_internal_headers(target header...): headers (relative to the target's folder) that only the
+# target's own files may include.
+function(vok_internal_headers target)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(list)
+  foreach(h IN LISTS ARGN)
+    list(APPEND list ${dir}/${h})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY VOK_INTERNAL_HEADERS ${list})
+endfunction()
 
 function(_vok_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -20,6 +34,7 @@ endfunction()
 # vok_check_layers(): call once, after every library of src/ is made.
 function(vok_check_layers)
   set(src ${PROJECT_SOURCE_DIR}/src)
+  get_property(layers GLOBAL PROPERTY VOK_LAYERS)
   _vok_collect_targets(${src} all)
   set(libs)
   foreach(t IN LISTS all)
@@ -29,9 +44,8 @@ function(vok_check_layers)
     endif()
   endforeach()
 
-  set(graph "# Written by cmake/Layers.cmake: the libraries of src/, their files and what they link.\n")
-  string(APPEND graph "set(VOK_LIBS \"${libs}\")\n")
-  set(all_files)
+  set(graph "# Written by cmake/Layers.cmake: the layers, the libraries of src/, their files and links.\n")
+  string(APPEND graph "set(VOK_LAYERS \"${layers}\")\nset(VOK_LIBS \"${libs}\")\n")
   foreach(t IN LISTS libs)
     get_target_property(dir ${t} SOURCE_DIR)
     get_target_property(sources ${t} SOURCES)
@@ -43,49 +57,33 @@ function(vok_check_layers)
       cmake_path(NORMAL_PATH s)
       file(RELATIVE_PATH rel ${src} ${s})
       list(APPEND files ${rel})
-      list(APPEND all_files ${s})
     endforeach()
-    # The libraries t reaches through its links.
-    set(reach)
-    get_target_property(todo ${t} LINK_LIBRARIES)
-    if(NOT todo)
-      set(todo)
-    endif()
-    while(todo)
-      list(POP_FRONT todo dep)
-      if(dep IN_LIST libs AND NOT dep IN_LIST reach)
-        list(APPEND reach ${dep})
-        get_target_property(more ${dep} LINK_LIBRARIES)
-        if(more)
-          list(APPEND todo ${more})
-        endif()
+    get_property(internal TARGET ${t} PROPERTY VOK_INTERNAL_HEADERS)
+    set(hidden)
+    foreach(h IN LISTS internal)
+      file(RELATIVE_PATH rel ${src} ${h})
+      list(APPEND hidden ${rel})
+    endforeach()
+    # The libraries of src/ that t links, as written, and a library it calls without linking when
+    # the program links it (VOK_LINKED_BY_PROGRAM), so that its tests can link a stand-in.
+    get_property(direct TARGET ${t} PROPERTY LINK_LIBRARIES)
+    set(links)
+    foreach(d IN LISTS direct)
+      if(d IN_LIST libs)
+        list(APPEND links ${d})
       endif()
-    endwhile()
-    # A library may call one it does not link when the program links it (VOK_LINKED_BY_PROGRAM), so
-    # that its tests can link a stand-in instead.
-    get_target_property(later ${t} VOK_LINKED_BY_PROGRAM)
-    if(later)
-      list(APPEND reach ${later})
-    endif()
-    if(t IN_LIST reach)
-      message(FATAL_ERROR "${t} reaches itself through its links: libraries must form layers")
-    endif()
-    # Folder edges: a folder shows one layer, so no two folders use each other.
+    endforeach()
+    get_property(later TARGET ${t} PROPERTY VOK_LINKED_BY_PROGRAM)
+    list(APPEND links ${later})
+    # The layer: the folder under src/, a platform module under src/platform/.
     file(RELATIVE_PATH folder ${src} ${dir})
-    set(folder_${t} ${folder})
-    set(reach_${t} ${reach})
-    string(APPEND graph "set(VOK_FILES_${t} \"${files}\")\nset(VOK_REACH_${t} \"${reach}\")\n")
-  endforeach()
-  foreach(t IN LISTS libs)
-    foreach(r IN LISTS reach_${t})
-      if(NOT folder_${r} STREQUAL folder_${t})
-        set(edge_${folder_${t}}_${folder_${r}} "${t} -> ${r}")
-        if(DEFINED edge_${folder_${r}}_${folder_${t}})
-          message(FATAL_ERROR "src/${folder_${t}} and src/${folder_${r}} use each other (${t} -> ${r}, "
-            "${edge_${folder_${r}}_${folder_${t}}}): a folder holds one layer, move the lower file down")
-        endif()
-      endif()
-    endforeach()
+    if(folder MATCHES "^(platform/[^/]+)")
+      set(layer ${CMAKE_MATCH_1})
+    else()
+      string(REGEX REPLACE "/.*" "" layer "${folder}")
+    endif()
+    string(APPEND graph "set(VOK_LAYER_${t} \"${layer}\")\nset(VOK_LINKS_${t} \"${links}\")\n"
+      "set(VOK_FILES_${t} \"${files}\")\nset(VOK_INTERNAL_${t} \"${hidden}\")\n")
   endforeach()
 
   set(graph_file ${CMAKE_BINARY_DIR}/layers/graph.cmake)
@@ -100,7 +98,7 @@ function(vok_check_layers)
       -P ${PROJECT_SOURCE_DIR}/cmake/LayerCheck.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/LayerCheck.cmake ${graph_file} ${watched}
-    COMMENT "Checking that includes only point down the library graph"
+    COMMENT "Checking that links and includes only point down the layers"
     VERBATIM)
   add_custom_target(layer_check ALL DEPENDS ${stamp})
 endfunction()

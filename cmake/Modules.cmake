@@ -70,3 +70,23 @@ function(_vok_links_qt out)
   endwhile()
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
+
+# vok_add_layers(DIR layer...): adds the folders DIR/layer in the order given. A folder of DIR or of
+# DIR/platform that is not named fails the configure: every folder has its place in the layers.
+function(vok_add_layers dir)
+  set(layers ${ARGN})
+  file(GLOB top LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  file(GLOB modules LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/platform/*)
+  foreach(name IN LISTS top modules)
+    if(IS_DIRECTORY ${dir}/${name} AND NOT name STREQUAL "platform" AND NOT name IN_LIST layers)
+      message(FATAL_ERROR "src/${name} is not a layer: name it in VOK_LAYERS (src/CMakeLists.txt) "
+        "at its place in the order")
+    endif()
+  endforeach()
+  foreach(name IN LISTS layers)
+    if(NOT EXISTS ${dir}/${name}/CMakeLists.txt)
+      message(FATAL_ERROR "${dir}/${name} has no CMakeLists.txt, so nothing in it would be built")
+    endif()
+    add_subdirectory(${dir}/${name})
+  endforeach()
+endfunction()

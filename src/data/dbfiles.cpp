@@ -9,7 +9,7 @@
 #include "data/fixeddialog.h"
 #include "data/iffile.h"
 #include "data/progressbar.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"

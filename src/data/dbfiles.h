@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "evaluation/table/workareas.h"
+#include "evaltable/workareas.h"
 
 namespace plat {
 class Static;

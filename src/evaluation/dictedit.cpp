@@ -8,7 +8,7 @@
 #include "evaluation/evaltexts.h"
 #include "evaluation/evalvars.h"
 #include "evaluation/newevaluationdialog.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/artoutput.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"

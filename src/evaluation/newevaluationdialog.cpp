@@ -7,7 +7,7 @@
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/evalvars.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/error/error.h"

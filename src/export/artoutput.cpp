@@ -6,7 +6,7 @@
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/progressbar.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
@@ -217,15 +217,17 @@ void ExportDialog::writeFile(bool lAuto) {
         const ExportWrite done =
             host ? writeExportFile(*host, ctx_, currentTime(),
                                    [this](long n) { bar_->INCREMENT(static_cast<double>(n)); })
-                 : ExportWrite{ENOENT, 0};
-        if (done.error == 0) {
+                 : ExportWrite{ENOENT, {}, 0};
+        if (done.written()) {
             prgtx_->setCaption(exportDoneText(arttx_, target));
         } else {
-            const std::string failed = exportFailedText(arttx_, done.error);
+            const std::string failed = exportFailedText(arttx_, done);
             prgtx_->setCaption(failed);
-            // The automatic export closes at once: the status line alone would go unseen.
-            if (lAuto) {
-                plat::CONFIRMBOX(nullptr, failed, kExportBoxTitle, plat::MB_OK,
+            // The automatic export closes at once: the status line alone would go unseen. A
+            // refusal needs the user's correction and is longer than the line.
+            if (lAuto || !done.refused.empty()) {
+                plat::CONFIRMBOX(nullptr, done.refused.empty() ? failed : done.refused,
+                                 kExportBoxTitle, plat::MB_OK,
                                  plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             }
         }

@@ -3,7 +3,7 @@
 #include "branches/filedit.h"
 #include "common/helpobject.h"
 #include "evaluation/dictedit.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "export/artoutput.h"
 #include "export/inet.h"
 #include "frame/aboutbox.h"
@@ -13,7 +13,7 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
-#include "settings/dialog/localpars.h"
+#include "settingsdialog/localpars.h"
 #include "settings/settings.h"
 
 namespace vok {

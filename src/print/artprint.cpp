@@ -1,7 +1,7 @@
 #include "print/artprint.h"
 
 #include "common/grarightat.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/delkey.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"

@@ -43,7 +43,7 @@ std::string takeSettings(const plat::MemvarList& stored) {
             continue;
         }
         if (!wrong.empty()) wrong += ", ";
-        wrong += name + " (" + v.typeLetter() + " statt " + (e->flag ? "L" : "C") + ")";
+        wrong += name + " (" + v.typeLetter() + " statt " + (e->flag() ? "L" : "C") + ")";
     }
     return wrong;
 }

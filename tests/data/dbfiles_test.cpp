@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "data/opening_fixture.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/error/error.h"
 #include "platform/gui/controls.h"
 #include "support/scratch_dir.h"

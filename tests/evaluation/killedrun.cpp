@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "evaluation/table/artcreate.h"
-#include "evaluation/table/workareas.h"
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 

@@ -13,7 +13,7 @@
 
 #include "data/dbfiles.h"
 #include "demo/backoffice.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"

@@ -326,6 +326,48 @@ TEST_F(ExportDialog, AutomaticExportWritesAndCloses) {
     EXPECT_EQ(exported(), file);
 }
 
+// A company number or a figure the export cannot carry: a box names it (in the manual export
+// too: the status line cannot hold the why), and the older export stays.
+TEST_F(ExportDialog, ARefusedExportSaysWhyInABox) {
+    struct Case {
+        const char* name;
+        const char* company;
+        double anzal;  // of the second record, "R\x81ckgabe"; 0 leaves it
+        bool automatic;
+        const char* box;  // how the box begins
+    } cases[] = {
+        {"company number, F2", "12345", 0, false, "Die ZEM Ges.-Nummer \"12345\" hat 5 Zeichen"},
+        {"company number, after a run", "123456", 0, true, "Die ZEM Ges.-Nummer \"123456\""},
+        {"quantity, F2", "0815", 100000, false,
+         "Artikel 4001234567891 (R\xc3\xbc"
+         "ckgabe):\n"},
+        {"quantity, after a run", "0815", -10000, true, "Artikel 4001234567891"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cwd_.write("drive/EXPORT/VOK2ZEM.TXT", "older export\r\n");
+        vok::settings::set(Text::CompanyNumber, c.company);
+        if (c.anzal != 0) {
+            tbl::DBGOTO(2);
+            tbl::FIELDPUT("ANZAL", plat::Value(c.anzal));
+            tbl::DBCOMMIT();
+        }
+        const int before = plat::messageBoxCount();
+        plat::setNextAnswer(plat::MBID_OK);
+        std::string said;
+        if (!c.automatic) exportAndClose(&said);
+        run(false, c.automatic);
+        if (!c.automatic) {
+            EXPECT_EQ(said, "Datei VOK2ZEM.TXT nicht geschrieben: Wert passt nicht in die Datei !");
+        }
+        ASSERT_EQ(plat::messageBoxCount(), before + 1);
+        EXPECT_EQ(plat::lastMessageBox().text.rfind(c.box, 0), 0u) << plat::lastMessageBox().text;
+        EXPECT_EQ(plat::lastMessageBox().title, "Datensicherung:");
+        EXPECT_EQ(exported(), "older export\r\n");
+        testsupport::fillZemart("C:\\VOKDATEN\\", rows_, kFrom, kTo);
+    }
+}
+
 TEST_F(ExportDialog, EmptyTableWritesNothing) {
     tbl::DBZAP();
     std::string shown;

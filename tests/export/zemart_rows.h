@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/table/table.h"
 #include "platform/value/value.h"
 

@@ -40,7 +40,7 @@
 #include "platform/table/table.h"
 #include "print/bsprlist.h"
 #include "resources/images.h"
-#include "settings/dialog/localpars.h"
+#include "settingsdialog/localpars.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
 #include "support/gui_app.h"

@@ -9,7 +9,7 @@
 #include <QMenuBar>
 
 #include "data/dialog_support.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "frame/appsys.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"

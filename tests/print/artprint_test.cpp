@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "data/dialog_support.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/print/print.h"

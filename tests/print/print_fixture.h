@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/dialog_support.h"
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 #include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "print/artprint.h"

@@ -13,3 +13,4 @@ add_library(plat_table
   ${CMAKE_CURRENT_LIST_DIR}/table.h)
 target_include_directories(plat_table PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(plat_table PUBLIC plat_dbf plat_ntx)
+vok_internal_headers(plat_dbf dbfcache.h dbt.h)

@@ -4,8 +4,8 @@
 // byte for byte, because the back office reads and writes the same files at the same time:
 // 1024-byte pages, a header page with the key expression, pages of items {left child, record
 // number, key bytes}, all numbers little-endian. Inside the module: ntxformat.h the layout and
-// its checks, ntxcache.h the page cache, ntxbuild.h the bulk build; ntx.cpp the cursor and the
-// changes.
+// its checks, ntxcache.h the page cache, ntxbuild.h the bulk build, ntximpl.h the state of an
+// open file with its reader, writer and guard.
 //
 // Contract:
 //  - Keys are byte strings already encoded by the caller (character keys as stored, dates as

@@ -1,4 +1,4 @@
-#include "settings/dialog/fontsel.h"
+#include "settingsdialog/fontsel.h"
 
 #include <cmath>
 

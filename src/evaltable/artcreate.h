@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "evaluation/table/workareas.h"
+#include "evaltable/workareas.h"
 #include "platform/table/dbf.h"
 
 namespace vok {

@@ -1,4 +1,4 @@
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 // The evaluation table ZEMART: its creation and the rules by which it is opened.
-#include "evaluation/table/artcreate.h"
+#include "evaltable/artcreate.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

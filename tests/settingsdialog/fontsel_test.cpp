@@ -1,5 +1,5 @@
 // The printer-font choice: the text it makes, and the font dialog driven as a user would.
-#include "settings/dialog/fontsel.h"
+#include "settingsdialog/fontsel.h"
 
 #include <gtest/gtest.h>
 
