@@ -25,12 +25,12 @@
 #include <cstring>
 #include <string>
 
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/indexwalk.h"
 #include "evaluation/linereader.h"
 #include "evaluation/retryorfail.h"
 #include "evaluation/sums.h"
-#include "evaltable/artcreate.h"
-#include "evaltable/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
