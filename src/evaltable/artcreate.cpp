@@ -50,7 +50,8 @@ void removeRunMark(const std::string& dosDbf) {
 struct Untrusted {};
 
 // True when the index file holds exactly one entry per record of the open table, each under the
-// record's ARTNR, in key order. Any failure of the file counts as untrusted, never as an error.
+// record's ARTNR, in key order, and can be kept up to date as the table can. Any failure of the
+// file counts as untrusted, never as an error.
 bool indexMatchesTable(const std::filesystem::path& ntxFile) {
     const int field = tbl::FIELDPOS("ARTNR");
     if (field == 0) return false;
@@ -58,11 +59,13 @@ bool indexMatchesTable(const std::filesystem::path& ntxFile) {
         [](const plat::ErrorInfo&) -> plat::ErrorAction { throw Untrusted{}; });
     bool ok = false;
     try {
-        auto ntx = tbl::NtxFile::open(ntxFile, tbl::NtxFile::Mode::ReadOnly);
+        const bool writable = tbl::currentArea().table().writable();
+        auto ntx = tbl::NtxFile::open(
+            ntxFile, writable ? tbl::NtxFile::Mode::Exclusive : tbl::NtxFile::Mode::ReadOnly);
         const std::uint32_t count = tbl::LASTREC();
         const auto width = static_cast<std::size_t>(
             tbl::currentArea().table().fields()[static_cast<std::size_t>(field - 1)].width);
-        ok = ntx && ntx->spec().keySize == static_cast<int>(width) &&
+        ok = ntx && ntx->writable() == writable && ntx->spec().keySize == static_cast<int>(width) &&
              plat::UPPER(plat::ALLTRIM(ntx->spec().keyExpr)) == kKey && ntx->keyCount() == count;
         std::vector<bool> seen(count + 1u, false);
         std::string last;

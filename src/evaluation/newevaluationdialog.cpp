@@ -1,6 +1,7 @@
 #include "evaluation/newevaluationdialog.h"
 
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/progressbar.h"
@@ -226,6 +227,7 @@ void NewEvaluationDialog::build() {
     dlg->minButton = false;
     dlg->border = plat::BORDER_FIXED_SUNKEN2;
     dlg->create();
+    dlg->setHelpLink(helpLabel(kHelpNewEvaluation));
     dlg->setModalState(plat::MODAL_APPLICATION);
     dlg->show();
     plat::Window* area = dlg->drawingArea();

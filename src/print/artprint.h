@@ -1,7 +1,12 @@
 // The printed evaluation: ARTPRINT, and ARTDRUCK, the menu's way to it.
 #pragma once
 
+#include <functional>
 #include <string_view>
+
+namespace plat::print {
+class PresSpace;
+}
 
 namespace vok {
 
@@ -12,6 +17,12 @@ namespace vok {
 // cancelled once printing runs. The record pointer is left at the end of the table.
 // REQUIRES: GUI thread; the settings are declared.
 void ARTPRINT();
+
+// The list itself, on a presentation space whose device has no document open, in its font: the
+// columns fitted to that font by the printer's own metrics (a text too long for its column is
+// cut at the column's edge, a figure that does not fit shows as "#" marks), the document started
+// and ended. pageBegins (may be empty) hears of each page before its header is drawn.
+void printList(plat::print::PresSpace& ps, const std::function<void(int page)>& pageBegins);
 
 // The menu's print: reopens the evaluation table of cPath as it is on disk (created when missing,
 // replaced when not of our layout, its index built when missing) from its first record, then

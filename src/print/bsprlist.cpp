@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "evaltable/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -69,6 +70,7 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     dlg.minButton = false;
     dlg.maxButton = false;
     dlg.create();
+    dlg.setHelpLink(helpLabel(kHelpPrinterChoice));
     dlg.setModalState(plat::MODAL_APPLICATION);
     plat::Window* area = dlg.drawingArea();
 

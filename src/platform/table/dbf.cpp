@@ -93,12 +93,13 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 }
 
 // Opens a table file for writing when `write`, else for reading; a file we may not write (its
-// permissions, a read-only mount) is opened for reading instead. `writable` says which it got.
-// Returns the descriptor, or -1 with errno.
+// permissions, a read-only mount, other names that writing would change too) is opened for
+// reading instead. `writable` says which it got. Returns the descriptor, or -1 with errno.
 int openAsAllowed(const std::string& path, bool write, int flags, bool& writable) {
     writable = write;
     int fd = file::openRegular(path, (write ? O_RDWR : O_RDONLY) | flags);
-    if (fd < 0 && write && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (fd < 0 && write &&
+        (errno == EACCES || errno == EROFS || errno == EPERM || errno == EMLINK)) {
         writable = false;
         fd = file::openRegular(path, O_RDONLY | flags);
     }

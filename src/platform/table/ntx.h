@@ -80,6 +80,9 @@ class NtxFile {
 
     const NtxSpec& spec() const;
     const std::filesystem::path& path() const;
+    // False when opened for reading only, asked for or not (a file with other names is never
+    // written in place).
+    bool writable() const;
 
     // Cursor over the entries in index order.
     // Lands on the first entry whose key (its first key.size() bytes) is >= key. Returns true when
