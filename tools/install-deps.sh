@@ -19,6 +19,7 @@ PACKAGES=(
   xvfb xauth xdotool  # the end-to-end test: a virtual display and real key events
   poppler-utils       # pdftotext: the printed pages read back
   cups-daemon cups-client  # a private print scheduler with PDF queues for the print tests
+  xdg-utils  # xdg-open: the program's mail hand-off ("Email versenden") opens the mail program
 )
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

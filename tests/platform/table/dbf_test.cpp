@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -297,6 +298,36 @@ TEST(DbfFile, NumericFieldsReadOnlyPlainDecimals) {
         EXPECT_EQ(numericField(text), expected) << '"' << text << '"';
     }
     EXPECT_FALSE(std::signbit(numericField("  -0.00")));
+}
+
+// The same rule, telling damage apart: a field of blanks is 0, every text that is not a number
+// (the overflow mark, a blank or comma inside, a sign or point alone) is no number at all.
+TEST(DbfFile, NumericTextTellsDamageFromBlank) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"", 0},
+        {"          ", 0},
+        {"     12.50", 12.5},
+        {"12.5      ", 12.5},
+        {"  -0.00   ", 0},
+        {"        +3", 3},
+        {"     1234567890123456789", 1234567890123456789.0},
+        {"**********", std::nullopt},
+        {"  1 0.00  ", std::nullopt},
+        {"     12,50", std::nullopt},
+        {"         -", std::nullopt},
+        {"         .", std::nullopt},
+        {"        -.", std::nullopt},
+        {"       nan", std::nullopt},
+        {"       1e5", std::nullopt},
+        {"     - 5.0", std::nullopt},
+        {"  12.5.0  ", std::nullopt},
+        {std::string("  12\0", 5), std::nullopt},
+        {std::string(10, '\0'), std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(numericText(text.data(), text.size()), expected) << '"' << text << '"';
+        EXPECT_EQ(numericField(text), expected.value_or(0)) << '"' << text << '"';
+    }
 }
 
 // The plain digit-by-digit reading with from_chars for long texts: what numericField() must give
@@ -677,6 +708,41 @@ TEST(DbfFile, RewriteReplacesTheFileWholeAndKeepsTheHold) {
     }
     EXPECT_EQ(raised([&] { again->rewrite([](std::string&) { return false; }); }).genCode,
               gencode::kLock);
+}
+
+// Opened through a symbolic link, the table is the file the link names: a rewrite replaces that
+// file in its own folder and the link stays a link. A link turned to another file since the open
+// is not followed to it: the rewrite is refused and both files stay as they were.
+TEST(DbfFile, RewriteThroughALinkReplacesTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "shared");
+    DbfFile::create(dir / "shared" / "T.DBF", {{"A", 'C', 1, 0}});
+    std::filesystem::create_symlink("shared/T.DBF", dir / "L.DBF");
+    const auto oneRecord = [](char value) {
+        return [value, done = false](std::string& rec) mutable {
+            rec = std::string(" ") + value;
+            return !std::exchange(done, true);
+        };
+    };
+    auto t = DbfFile::open(dir / "L.DBF", OpenMode::Exclusive);
+    t->rewrite(oneRecord('x'));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "L.DBF"));
+    EXPECT_EQ(le32(readFile(dir / "shared" / "T.DBF"), 4), 1u);
+    const std::string before = readFile(dir / "shared" / "T.DBF");
+
+    DbfFile::create(dir / "shared" / "U.DBF", {{"A", 'C', 1, 0}});
+    std::filesystem::remove(dir / "L.DBF");
+    std::filesystem::create_symlink("shared/U.DBF", dir / "L.DBF");
+    const std::string other = readFile(dir / "shared" / "U.DBF");
+    EXPECT_EQ(raised([&] { t->rewrite(oneRecord('y')); }).genCode, gencode::kWrite);
+    t.reset();
+    EXPECT_EQ(readFile(dir / "shared" / "T.DBF"), before);
+    EXPECT_EQ(readFile(dir / "shared" / "U.DBF"), other);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"L.DBF", "T.DBF", "U.DBF", "shared"}));
 }
 
 TEST(DbfFile, MemosLiveInTheDbt) {
