@@ -194,6 +194,24 @@ if [ "$expected" != "$got" ]; then
 fi
 echo "ZEMART holds $(wc -l <<< "$got") records, as the journals call for"
 
+# After a failed run: the dialog and the window closed by Esc, the program ended from the menu,
+# ZEMART left empty (the record count in its header, bytes 5-8, little-endian).
+end_after_failed_run() {
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
+  keys Escape
+  wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
+  keys Escape
+  wait_gone "ZEM:" || fail "the evaluation window did not close"
+  keys alt+a Up Return
+  for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+  if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
+  wait "$program_pid" || true
+  program_pid=
+  local count
+  count=$(od -An -tu4 -j4 -N4 "$data/ZEMART.DBF" | tr -d ' ')
+  [ "$count" = 0 ] || fail "the failed run left $count records in ZEMART"
+}
+
 # A run that a write error ends (the data folder full: the file size limit of the program stands
 # in for a small disk): the box "Datenträger voll" in plain words, Abbrechen, and no question
 # whether to end the program; the run is not taken for done. The export file of the run before
@@ -223,20 +241,7 @@ case_run_error() {
   cmp -s "$export_file" "$scratch/export.before" || fail "the failed run changed the export file"
   grep -a -q "Beschreibung:  Datenträger voll" "$work/QRXERROR.LOG" ||
     fail "the error log does not name the full disk"
-  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
-  keys Escape
-  wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
-  keys Escape
-  wait_gone "ZEM:" || fail "the evaluation window did not close"
-  keys alt+a Up Return
-  for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
-  if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
-  wait "$program_pid" || true
-  program_pid=
-  # The record count in ZEMART's header (bytes 5-8, little-endian) and the run's mark.
-  local count
-  count=$(od -An -tu4 -j4 -N4 "$data/ZEMART.DBF" | tr -d ' ')
-  [ "$count" = 0 ] || fail "the failed run left $count records in ZEMART"
+  end_after_failed_run
   [ ! -e "$data/ZEMART.RUN" ] || fail "the failed run left ZEMART marked as being filled"
   echo "a run that a full data folder ended was reported as failed; the export file is unchanged"
 }
@@ -265,19 +270,7 @@ case_run_foreign_index() {
     "$work/QRXERROR.LOG" || fail "the error log does not name the damaged index"
   grep -a -q 'starten Sie zuerst  \[VOK\]  zur Reorganisation' "$work/QRXERROR.LOG" ||
     fail "the error log does not ask for the reorganisation"
-  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
-  keys Escape
-  wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
-  keys Escape
-  wait_gone "ZEM:" || fail "the evaluation window did not close"
-  keys alt+a Up Return
-  for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
-  if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
-  wait "$program_pid" || true
-  program_pid=
-  local count
-  count=$(od -An -tu4 -j4 -N4 "$data/ZEMART.DBF" | tr -d ' ')
-  [ "$count" = 0 ] || fail "the failed run left $count records in ZEMART"
+  end_after_failed_run
   cp "$scratch/RDDAT.NTX.sound" "$data/RDDAT.NTX"
   echo "a run over an index of another table was reported as failed; the export file is unchanged"
 }
