@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -46,6 +47,9 @@ Window* gAppWindow = nullptr;
 int gBypass = 0;  // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
+// The top-level window that SETAPPFOCUS last activated. A window manager activates it a moment
+// later; until then Qt knows no focus widget, and the focus is the one given in that window.
+QPointer<QWidget> gFocusWindow;
 bool gWaiting = false;  // inside APPEVENT's wait
 
 class Desktop : public Window {
@@ -297,7 +301,12 @@ void runOnGuiThread(std::function<void()> fn) {
         app, [] { runPendingWork(); }, Qt::QueuedConnection);
 }
 
-Window* SETAPPFOCUS() { return Window::fromWidget(QApplication::focusWidget()); }
+Window* SETAPPFOCUS() {
+    QWidget* w = QApplication::focusWidget();
+    if (!w && !QApplication::activeWindow() && gFocusWindow && gFocusWindow->isVisible())
+        w = gFocusWindow->focusWidget();
+    return Window::fromWidget(w);
+}
 
 Window* SETAPPFOCUS(Window* window) {
     Window* previous = SETAPPFOCUS();
@@ -310,6 +319,7 @@ Window* SETAPPFOCUS(Window* window) {
     }
     if (w->window()->isVisible()) gui::activate(w->window());
     w->setFocus(Qt::OtherFocusReason);
+    gFocusWindow = w->window();
     window->focusGiven();
     return previous;
 }
