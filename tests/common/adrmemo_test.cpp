@@ -2,6 +2,7 @@
 #include "common/adrmemo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,14 +101,18 @@ TEST_F(AdrMemoTest, EscWithoutTypingWritesNothing) {
     EXPECT_EQ(RECNO(), 1u);
 }
 
-// Closed without a change, the window writes nothing: not even the same memo again, which
-// would give it a new block in the memo file and the record a new block number.
-TEST_F(AdrMemoTest, ClosingWithoutAChangeLeavesTheFilesByteForByte) {
+// Closed without a change, the window writes nothing, not even the same memo again: the
+// table and the memo file keep their bytes and their time of last change.
+TEST_F(AdrMemoTest, ClosingWithoutAChangeLeavesTheFilesUntouched) {
     const auto bytes = [this] {
         std::string all;
         for (const char* name : {"ADR.DBF", "ADR.DBT"}) {
             std::ifstream in(dir / name, std::ios::binary);
-            all += std::string(std::istreambuf_iterator<char>(in), {}) + '|';
+            struct stat st {};
+            ::stat((dir / name).c_str(), &st);
+            all += std::string(std::istreambuf_iterator<char>(in), {}) + '|' +
+                   std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) +
+                   '|';
         }
         return all;
     };
