@@ -47,8 +47,7 @@ Window* gAppWindow = nullptr;
 int gBypass = 0;  // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
-// The top-level window that SETAPPFOCUS last activated. A window manager activates it a moment
-// later; until then Qt knows no focus widget, and the focus is the one given in that window.
+// The top-level window that SETAPPFOCUS last activated (see gui::focusedWidget).
 QPointer<QWidget> gFocusWindow;
 bool gWaiting = false;  // inside APPEVENT's wait
 
@@ -301,12 +300,7 @@ void runOnGuiThread(std::function<void()> fn) {
         app, [] { runPendingWork(); }, Qt::QueuedConnection);
 }
 
-Window* SETAPPFOCUS() {
-    QWidget* w = QApplication::focusWidget();
-    if (!w && !QApplication::activeWindow() && gFocusWindow && gFocusWindow->isVisible())
-        w = gFocusWindow->focusWidget();
-    return Window::fromWidget(w);
-}
+Window* SETAPPFOCUS() { return Window::fromWidget(gui::focusedWidget()); }
 
 Window* SETAPPFOCUS(Window* window) {
     Window* previous = SETAPPFOCUS();
@@ -369,6 +363,12 @@ std::optional<RawKey> takeRawKey(int nEvent, Window* target) {
     std::optional<RawKey> r = std::move(gLast.raw);
     gLast.raw.reset();
     return r;
+}
+
+QWidget* focusedWidget() {
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    if (QApplication::activeWindow() || !gFocusWindow || !gFocusWindow->isVisible()) return nullptr;
+    return gFocusWindow->focusWidget();
 }
 
 void activate(QWidget* top) {
