@@ -155,7 +155,7 @@ void BM_ExportDialog(benchmark::State& state) {
     const long n = state.range(0);
     vok::settings::set(vok::settings::Text::ExportFolder, "C:\\");
     vok::openEvaluationTable(Setup::folder(n), vok::ZemartOpener::Tables);
-    for (auto _ : state) vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Filiale", false, true);
+    for (auto _ : state) vok::ARTOUTPUT(plat::APPDESKTOP(), nullptr, {"1", "Filiale", ""}, true);
     tbl::DBCLOSEALL();
     state.counters["records"] = static_cast<double>(n);
 }

@@ -5,10 +5,12 @@
 //  (b) a straightforward script doing the same sums through Perl's XBase (tests/evaluation/
 //      zemart_expect.pl, which also reads the ZEMART it checks);
 //  (c) one month of the same tables: time per line against the year's, and one day;
-//  (d) resident memory of a fresh process that runs the year.
+//  (d) resident memory of a fresh process that runs the year;
+//  (e) a fresh process that opens the back office and runs one month: what a user waits for.
 // Medians of repeated, alternated rounds; ratios are taken within this run.
 // Usage: zemrun_bench [folder] [rounds]   (the back office is written there once)
 //        zemrun_bench --year-once folder  (one run in this process; prints peak RSS in KiB)
+//        zemrun_bench --month-once folder (opens and runs the month; prints its ms and lines)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -178,6 +180,15 @@ int yearOnce(const fs::path& dir) {
     return 0;
 }
 
+int monthOnce(const fs::path& dir) {
+    const auto t0 = std::chrono::steady_clock::now();
+    openBackOffice(dir);
+    const Timed t = runOnce(kMonthFrom, kMonthTo);
+    tbl::DBCLOSEALL();
+    std::printf("%.3f %ld\n", seconds(t0) * 1e3, t.lines);
+    return 0;
+}
+
 // For a profiler: zemrun_bench --loop folder year|month|day times
 int loop(const fs::path& dir, const std::string& what, int times) {
     openBackOffice(dir);
@@ -197,6 +208,7 @@ int loop(const fs::path& dir, const std::string& what, int times) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--year-once") return yearOnce(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--month-once") return monthOnce(argv[2]);
     if (argc == 5 && std::string(argv[1]) == "--loop")
         return loop(argv[2], argv[3], std::atoi(argv[4]));
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zemrun_bench";
@@ -261,6 +273,26 @@ int main(int argc, char** argv) {
                 lines, static_cast<double>(kb) / 1024);
         }
         ::pclose(p);
+    }
+
+    // (e) fresh processes that open the back office and run the month, each once.
+    {
+        std::vector<double> fresh;
+        long lines = 0;
+        for (int i = 0; i < rounds; ++i) {
+            if (FILE* p =
+                    ::popen(("'" + self + "' --month-once '" + dir.string() + "'").c_str(), "r")) {
+                double msRun = 0;
+                if (std::fscanf(p, "%lf %ld", &msRun, &lines) == 2) fresh.push_back(msRun / 1e3);
+                ::pclose(p);
+            }
+        }
+        if (!fresh.empty()) {
+            std::printf(
+                "(e) a fresh process opening the back office and running the month (%ld lines): "
+                "%.1f ms, ratio %.2f to the sequential read\n",
+                lines, median(fresh) * 1e3, median(fresh) / ms);
+        }
     }
 
     // (b) the script, fewer rounds: it takes a while. ZEMART is left from the year's run.

@@ -20,6 +20,7 @@ PACKAGES=(
   openbox x11-utils  # the window tests on X: a window manager, and xprop to see it is up
   poppler-utils       # pdftotext: the printed pages read back
   cups-daemon cups-client  # a private print scheduler with PDF queues for the print tests
+  xdg-utils  # xdg-open: the program's mail hand-off ("Email versenden") opens the mail program
 )
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

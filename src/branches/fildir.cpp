@@ -6,6 +6,7 @@
 #include "branches/folderwalk.h"
 #include "common/centerpos.h"
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/controls.h"
@@ -39,6 +40,7 @@ std::string FILDIR(std::string cDir, std::string_view /*xUnused*/, std::size_t f
     dlg->closeCallback = [&] { run = false; };
     dlg->setModalState(plat::MODAL_APPLICATION);
     dlg->create();
+    dlg->setHelpLink(helpLabel(kHelpFolderPicker));
     plat::Window* area = dlg->drawingArea();
 
     auto button = [area](plat::Pos at, const char* caption, std::function<void()> action) {

@@ -33,7 +33,7 @@ int FILEDIT::nCol = 0;
 std::string FILEDIT::cField;
 plat::Value FILEDIT::locvar;
 std::uint32_t FILEDIT::nEditRec = 0;
-void (*FILEDIT::evaluate)(const std::string&, bool, bool) = &AUSWERTUNG;
+void (*FILEDIT::evaluate)(const EvaluationScope&) = &AUSWERTUNG;
 
 namespace {
 
@@ -72,6 +72,16 @@ bool openRegistry(bool& readOnly) {
     try {
         plat::ScopedErrorHandler handler(rethrow);
         const std::filesystem::path host = hostFile(file, "DBUSEAREA");
+        std::error_code ec;
+        if (std::filesystem::is_symlink(host, ec) && !std::filesystem::exists(host, ec)) {
+            // Shared with other working folders through the link: a local registry made here
+            // would part from theirs without a word.
+            plat::CONFIRMBOX(
+                nullptr,
+                unusableText(file, danglingLinkReason(std::filesystem::read_symlink(host, ec))),
+                kUnusableTitle, plat::MB_OK, kStyle);
+            return false;
+        }
         if (!std::filesystem::exists(host)) {
             // A new shop starts its registry here; the rest of the program does not need it.
             if (plat::CONFIRMBOX(nullptr, createQuestion(file), kCreateTitle, plat::MB_YESNO,
@@ -127,8 +137,10 @@ bool moveRecords(plat::Window* owner, const char* done, const std::function<void
         move();
         return true;
     } catch (const plat::RuntimeError& e) {
-        plat::CONFIRMBOX(owner, changeFailedText(done, e.info().description), kUnusableTitle,
-                         plat::MB_OK, kStyle);
+        const std::string file =
+            registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info(), file), kUnusableTitle, plat::MB_OK,
+                         kStyle);
         return false;
     }
 }
@@ -202,7 +214,7 @@ FILEDIT& FILEDIT::CREATE() {
         plat::SETAPPFOCUS(fBrowse);
     };
     suchbtn = addButton(oGroup, 220, 108, "Ordner suchen F4", "9.Arial");
-    suchbtn->activateCallback = [this] { FILGET(plat::RTRIM(registryText("FILPFAD"))); };
+    suchbtn->activateCallback = [this] { FILGET(plat::RTRIM(registryText(kFieldFolder))); };
     plat::PushButton* insbutton = addButton(oGroup, 330, 98, "Satz einfügen F7", "9.Arial");
     insbutton->activateCallback = [this] { INSREC(); };
     plat::PushButton* delbutton = addButton(oGroup, 430, 94, "Satz löschen F8", "9.Arial");
@@ -251,7 +263,7 @@ void FILEDIT::dialogLoop(plat::ModalLoop& loop) {
         if (e.key == plat::KEY_F8) DELREC();
         if (e.key == plat::KEY_F7) INSREC();
         if (e.key == plat::KEY_F4 && fBrowse->colPos() == kFolderColumn)
-            FILGET(plat::RTRIM(registryText("FILPFAD")));
+            FILGET(plat::RTRIM(registryText(kFieldFolder)));
         if (e.key == plat::KEY_F2) AUSW();
         if (lEditing && fBrowse->colPos() != nCol) RECEDIT();
         return plat::LoopNext::GoOn;
@@ -382,7 +394,7 @@ FILEDIT& FILEDIT::DELREC() {
     tbl::DBSELECTAREA(kRegistryArea);
     if (!tbl::USED() || readOnly_) return *this;
     const std::uint32_t recno = tbl::RECNO();
-    const int answer = plat::CONFIRMBOX(oDlg.get(), deleteQuestion(registryText("FILNAME")),
+    const int answer = plat::CONFIRMBOX(oDlg.get(), deleteQuestion(registryText(kFieldName)),
                                         kDeleteTitle, plat::MB_YESNO, kStyle, plat::MB_DEFBUTTON2);
     tbl::DBSELECTAREA(kRegistryArea);
     if (answer == plat::MBID_YES && !tbl::DBEOF() &&
@@ -403,10 +415,10 @@ FILEDIT& FILEDIT::FILGET(const std::string& cPfad) {
     oDlg->disable();
     const std::string start =
         pickerStart(cPfad, settings::get(settings::Text::DataFolder), folderThere);
-    const std::string chosen = FILDIR(start, "", registryFieldWidth("FILPFAD"));
+    const std::string chosen = FILDIR(start, "", registryFieldWidth(kFieldFolder));
     tbl::DBSELECTAREA(kRegistryArea);
     if (!chosen.empty() && tbl::USED() && !tbl::DBEOF()) {
-        tbl::FIELDPUT("FILPFAD", plat::Value(chosen));
+        tbl::FIELDPUT(kFieldFolder, plat::Value(chosen));
         tbl::DBCOMMIT();
         fBrowse->refreshCurrent();
     }
@@ -417,12 +429,16 @@ FILEDIT& FILEDIT::FILGET(const std::string& cPfad) {
 }
 
 FILEDIT& FILEDIT::AUSW() {
-    const std::string folder = plat::RTRIM(registryText("FILPFAD"));
+    const std::string folder = plat::RTRIM(registryText(kFieldFolder));
     if (folderThere(folder)) {
         // An application-modal registry would keep all input from the evaluation window.
         oDlg->setModalState(plat::MODAL_NONE);
         oDlg->disable();
-        evaluate(folder + "\\", false, true);
+        // A branch is evaluated with the store table MLAGER and exported as the branch.
+        evaluate(
+            EvaluationScope{folder + "\\", false,
+                            ExportBranch{registryText(kFieldZemNumber), registryText(kFieldName),
+                                         registryText(kFieldOutput)}});
         oDlg->enable();
         oDlg->setModalState(plat::MODAL_APPLICATION);
     } else {

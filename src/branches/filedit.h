@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "evaluation/evalscope.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/modalloop.h"
@@ -53,7 +54,7 @@ class FILEDIT {
     static bool editing() { return lEditing; }
 
     // Where the branch evaluation is connected: AUSWERTUNG in the program, a recorder in tests.
-    static void (*evaluate)(const std::string& cPath, bool lCentral, bool lBranch);
+    static void (*evaluate)(const EvaluationScope& scope);
 
   private:
     void dialogLoop(plat::ModalLoop& loop);

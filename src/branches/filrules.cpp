@@ -11,11 +11,11 @@ namespace vok::branches {
 namespace tbl = plat::table;
 
 std::vector<tbl::FieldSpec> registryStructure() {
-    return {{"FILNR", 'C', 4, 0},
-            {"FILNAME", 'C', 30, 0},
-            {"ZEMNUM", 'C', 6, 0},
-            {"FILPFAD", 'C', 80, 0},
-            {"OUTPUT", 'C', 12, 0}};
+    return {{kFieldNumber, 'C', 4, 0},
+            {kFieldName, 'C', 30, 0},
+            {kFieldZemNumber, 'C', 6, 0},
+            {kFieldFolder, 'C', 80, 0},
+            {kFieldOutput, 'C', 12, 0}};
 }
 
 std::string registryPath(std::string_view programFolder) {
@@ -66,6 +66,13 @@ std::string unusableText(std::string_view oemFile, std::string_view reason) {
            std::string(reason);
 }
 
+std::string danglingLinkReason(const std::filesystem::path& target) {
+    return "Es ist eine Verknüpfung auf " + target.string() +
+           ", und diese Datei gibt es nicht.\n\nIst der gemeinsame Ordner verbunden? Eine neue, "
+           "leere Datei wird hier nicht angelegt, damit alle Arbeitsordner dasselbe "
+           "Filial-Verzeichnis behalten.";
+}
+
 std::string readOnlyText(std::string_view oemFile) {
     return "Das Filial-Verzeichnis " + plat::oemToUtf8(oemFile) +
            " ist schreibgeschützt.\n\nEs kann nur angesehen werden: Bearbeiten, Einfügen, "
@@ -73,9 +80,14 @@ std::string readOnlyText(std::string_view oemFile) {
            "möglich.";
 }
 
-std::string changeFailedText(std::string_view done, std::string_view reason) {
-    return "Der Satz konnte nicht " + std::string(done) + " werden: " + std::string(reason) +
-           ".\n\nDas Filial-Verzeichnis ist unverändert.";
+std::string changeFailedText(std::string_view done, const plat::ErrorInfo& failure,
+                             std::string_view oemFile) {
+    constexpr const char* kUnchanged = "Das Filial-Verzeichnis ist unverändert.";
+    if (plat::diskFull(failure.osCode))
+        return "Der Satz konnte nicht " + std::string(done) + " werden.\n\n" +
+               plat::diskFullText(plat::oemToUtf8(oemFile), kUnchanged);
+    return "Der Satz konnte nicht " + std::string(done) + " werden: " + failure.description +
+           ".\n\n" + kUnchanged;
 }
 
 void ensureRecord() {

@@ -3,17 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/error/error.h"
 #include "platform/table/dbf.h"
 
 namespace vok::branches {
 
 inline constexpr int kRegistryArea = 10;
 inline constexpr const char* kRegistryAlias = "FIP";
+
+// The registry's fields (see registryStructure).
+inline constexpr const char* kFieldNumber = "FILNR";
+inline constexpr const char* kFieldName = "FILNAME";
+inline constexpr const char* kFieldZemNumber = "ZEMNUM";
+inline constexpr const char* kFieldFolder = "FILPFAD";
+inline constexpr const char* kFieldOutput = "OUTPUT";
 
 // The layout of a new FILPFAD.DBF. The first five fields are the browse's columns in this order;
 // an existing file of other widths (or with more fields) is used as it is.
@@ -54,10 +63,15 @@ std::string missingFolderText(std::string_view oemFolder);
 std::string createQuestion(std::string_view oemFile);
 inline constexpr const char* kCreateTitle = "Filial-Verzeichnis fehlt";
 std::string unusableText(std::string_view oemFile, std::string_view reason);
+// Why a registry that is a symbolic link to a file that is not there does not open (the link's
+// target as the link holds it, a host path).
+std::string danglingLinkReason(const std::filesystem::path& target);
 // The notice for a registry file that cannot be written.
 std::string readOnlyText(std::string_view oemFile);
-// An insert or delete that could not be written ("eingefügt", "gelöscht"); reason in German.
-std::string changeFailedText(std::string_view done, std::string_view reason);
+// An insert or delete that could not be written ("eingefügt", "gelöscht"): the failure's German
+// description, or for a full disk the registry's file (OEM) and that the disk is full.
+std::string changeFailedText(std::string_view done, const plat::ErrorInfo& failure,
+                             std::string_view oemFile);
 inline constexpr const char* kUnusableTitle = "Filial-Verzeichnis";
 
 // On the selected area: gives an empty table one blank record.

@@ -16,4 +16,6 @@ plat::HelpObject* HELPOBJECT() {
     return gHelp.get();
 }
 
+plat::HelpLabel helpLabel(const char* topic) { return plat::HelpLabel{HELPOBJECT(), topic}; }
+
 }  // namespace vok

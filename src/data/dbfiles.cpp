@@ -16,7 +16,6 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "settings/settings.h"
@@ -30,9 +29,8 @@ namespace {
 constexpr const char* kReorganise = "\r\r       starten Sie zuerst  [VOK]  zur Reorganisation";
 
 // The box of OPENFILES, owned by the progress dialog.
-void reportFile(const std::string& oemFile, const char* trouble) {
-    plat::CONFIRMBOX(plat::memvarObject<plat::Dialog>("oFdlg"),
-                     "Datei  [ " + plat::oemToUtf8(oemFile) + " ]  " + trouble + kReorganise,
+void reportFile(plat::Window* owner, const std::string& oemFile, const char* trouble) {
+    plat::CONFIRMBOX(owner, "Datei  [ " + plat::oemToUtf8(oemFile) + " ]  " + trouble + kReorganise,
                      "Fehler", plat::MB_OK,
                      plat::MB_SETFOREGROUND | plat::MB_SYSTEMMODAL | plat::MB_ICONEXCLAMATION);
 }
@@ -63,7 +61,7 @@ const TableDescriptor kMLAGER{"Lager", "MLAGER", "D1", "Lager", "MLAGER"};
 
 // The journals and the store table, steps in order. False when F1, C1 or (when present) L1 did
 // not open; `moved` when the file-error dialog switched to another folder.
-bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, plat::Static* text,
+bool openJournals(const std::string& dpfad, bool lCentral, const OpeningProgress& progress,
                   bool& moved) {
     const auto present = [&](const char* file) {
         if (IFFILE(dpfad + file)) return true;
@@ -74,28 +72,28 @@ bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, pla
     if (settings::get(settings::Flag::MainJournal)) {
         if (!present("HJOURN.DBF")) return false;
         tbl::DBSELECTAREA(kAreaHJ);
-        OPENFILES(dpfad, bar, text, kHJ, "DTOS(HJ->KDAT)");
+        OPENFILES(dpfad, progress, kHJ, "DTOS(HJ->KDAT)");
     }
     if (!present("KJOURN.DBF")) return false;
     tbl::DBSELECTAREA(kAreaF1);
-    lOk = OPENFILES(dpfad, bar, text, kF1, "DTOS(F1->KDAT)");
+    lOk = OPENFILES(dpfad, progress, kF1, "DTOS(F1->KDAT)");
     if (lOk) {
         lOk = false;
         if (!present("RECHDAT.DBF")) return false;
         tbl::DBSELECTAREA(kAreaC1);
-        lOk = OPENFILES(dpfad, bar, text, kC1, "DTOS(C1->DATUM)");
+        lOk = OPENFILES(dpfad, progress, kC1, "DTOS(C1->DATUM)");
     }
     if (lOk) {
         lOk = true;
         if (plat::fileExists(dpfad + "LIEFER.DBF")) {
             tbl::DBSELECTAREA(kAreaL1);
-            lOk = OPENFILES(dpfad, bar, text, kL1, "DTOS(L1->DATUM)");
+            lOk = OPENFILES(dpfad, progress, kL1, "DTOS(L1->DATUM)");
         }
     }
     // No fallback from one store table to the other; a missing one is silent.
     tbl::DBSELECTAREA(kAreaD1);
     const TableDescriptor& store = lCentral ? kZLAGER : kMLAGER;
-    if (plat::fileExists(dpfad + store.file + ".DBF")) OPENFILES(dpfad, bar, text, store, "ARTNUM");
+    if (plat::fileExists(dpfad + store.file + ".DBF")) OPENFILES(dpfad, progress, store, "ARTNUM");
     return lOk;
 }
 
@@ -103,10 +101,6 @@ bool openJournals(const std::string& dpfad, bool lCentral, PROGRESSBAR* bar, pla
 
 bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     plat::CallScope call("DBFILES");
-    plat::PrivateScope privates;
-    privates.declare("oFdlg");
-    declareProgressVars(privates);
-
     std::string dpfad = plat::RTRIM(cPath);
     if (dpfad.empty() || dpfad.back() != '\\') dpfad += '\\';
     if (auto* pfad = windowvars::panel(windowvars::Panel::DataFolder)) {
@@ -117,12 +111,11 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     text->create();
     auto* prgtx = dlg->drawingArea()->add<plat::Static>(plat::Pos{10, 30}, plat::Size{290, 16});
     prgtx->create();
-    auto* bar = dlg->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16});
+    auto* bar = dlg->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16}, prgtx);
     bar->create();
     bar->MINIMUM(1);
     bar->every = 100;
-    privates.declareObject("oFdlg", dlg.get());
-    declareProgressVars(privates, prgtx, bar);
+    const OpeningProgress progress{dlg.get(), text, bar};
     paintNowAndThen(true);
 
     tbl::workspace().closeAllExcept(kAreaFIP);
@@ -133,9 +126,14 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
         IFFILE(dpfad, true);
     } else {
         bool moved = false;
-        if (lJournals) lOk = openJournals(dpfad, lCentral, bar, text, moved);
+        if (lJournals) lOk = openJournals(dpfad, lCentral, progress, moved);
+        const ZemartOpening zemart =
+            moved ? ZemartOpening{} : openEvaluationTable(dpfad, ZemartOpener::Tables);
+        if (!zemart.setAside.empty())
+            plat::CONFIRMBOX(dlg.get(), setAsideText(zemart.setAside), kSetAsideTitle, plat::MB_OK,
+                             plat::MB_SETFOREGROUND | plat::MB_ICONEXCLAMATION);
         // No run can fill a table that another VOK->ZEM on this data folder holds.
-        if (!moved && openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+        if (zemart == ZemartOpen::InUse) {
             plat::CONFIRMBOX(dlg.get(), inUseText(dpfad), "Fehler", plat::MB_OK,
                              plat::MB_SETFOREGROUND | plat::MB_ICONEXCLAMATION);
             lOk = false;
@@ -145,32 +143,34 @@ bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral) {
     return lOk;
 }
 
-bool OPENFILES(std::string_view dpfad, PROGRESSBAR* oProgress, plat::Static* oText,
+bool OPENFILES(std::string_view dpfad, const OpeningProgress& progress,
                const TableDescriptor& aFile, std::string_view cIdxKey) {
     plat::CallScope call("OPENFILES");
+    PROGRESSBAR* bar = progress.bar;
+    plat::Static* oText = progress.text;
     oText->setCaption("öffne  Datei   " + aFile.caption + " ...");
     const std::string table = std::string(dpfad) + aFile.file;
     tbl::DBUSEAREA(hostFile(table + ".DBF", "DBUSEAREA"), aFile.alias, tbl::OpenMode::Shared);
     if (tbl::NETERR() || !tbl::USED()) {
-        reportFile(table + ".DBF", "konnte nicht göffnet werden!");
+        reportFile(progress.dialog, table + ".DBF", "konnte nicht göffnet werden!");
         return false;
     }
-    oProgress->CURRENT(1);
-    oProgress->every = 1;
-    oProgress->MAXIMUM(3);
+    bar->CURRENT(1);
+    bar->every = 1;
+    bar->MAXIMUM(3);
 
     if (settings::get(settings::Flag::LocalIndexes)) {
         const std::uint32_t count = tbl::LASTREC();
         oText->setCaption("erzeuge Index   " + aFile.indexCaption + " ...          " +
                           plat::LTRIM(plat::STR(count)) + " Sätze");
-        oProgress->CURRENT(1);
-        oProgress->every = 100;
-        oProgress->MAXIMUM(count);
+        bar->CURRENT(1);
+        bar->every = 100;
+        bar->MAXIMUM(count);
         const std::string local =
             settings::trimmed(settings::Text::ProgramFolder) + "\\" + aFile.indexFile + ".NTX";
         const auto host = hostFile(local, "DBCREATEINDEX");
-        tbl::DBCREATEINDEX(host, cIdxKey, [oProgress](std::uint32_t recno) {
-            oProgress->INCREMENT(recno);
+        tbl::DBCREATEINDEX(host, cIdxKey, [bar](std::uint32_t recno) {
+            bar->INCREMENT(recno);
             paintNowAndThen(false);
         });
         tbl::DBCLEARINDEX();
@@ -190,12 +190,12 @@ bool OPENFILES(std::string_view dpfad, PROGRESSBAR* oProgress, plat::Static* oTe
         // A damaged index that the error handler let pass leaves the table without its order:
         // reading it in record order would give a wrong result, so it counts as faulty.
         if (tbl::ORDNUMBER() == 1) {
-            oProgress->INCREMENT();
+            bar->INCREMENT();
             return !tbl::NETERR();
         }
     }
     tbl::DBCLOSEAREA();
-    reportFile(index, "fehlt oder fehlerhaft!");
+    reportFile(progress.dialog, index, "fehlt oder fehlerhaft!");
     return false;
 }
 

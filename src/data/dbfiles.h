@@ -21,7 +21,8 @@
 
 namespace plat {
 class Static;
-}
+class Window;
+}  // namespace plat
 
 namespace vok {
 
@@ -48,12 +49,20 @@ struct TableDescriptor {
 // declared (MEMVARS); GUI thread.
 bool DBFILES(bool lJournals, std::string_view cPath, bool lCentral = false);
 
+// The progress dialog of one opening: the owner of its message boxes, the table line that names
+// what is being opened, and the bar (which writes record numbers into the dialog's second line).
+struct OpeningProgress {
+    plat::Window* dialog = nullptr;
+    plat::Static* text = nullptr;
+    PROGRESSBAR* bar = nullptr;
+};
+
 // Opens one back-office table of the data folder dpfad, shared, in the selected work area with its
 // index: the back office's from the data folder, or with Flag::LocalIndexes one built from cIdxKey
-// into the program folder. False, after a message box, when another program holds the table
-// exclusively or the index file is missing or damaged (the table is then closed again). REQUIRES:
-// dpfad ends with "\"; called inside DBFILES (its boxes take the private oFdlg as owner).
-bool OPENFILES(std::string_view dpfad, PROGRESSBAR* oProgress, plat::Static* oText,
+// into the program folder. False, after a message box owned by progress.dialog, when another
+// program holds the table exclusively or the index file is missing or damaged (the table is then
+// closed again). REQUIRES: dpfad ends with "\"; progress.text and progress.bar are set.
+bool OPENFILES(std::string_view dpfad, const OpeningProgress& progress,
                const TableDescriptor& aFile, std::string_view cIdxKey);
 
 }  // namespace vok

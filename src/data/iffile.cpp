@@ -5,6 +5,7 @@
 
 #include "common/centerpos.h"
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/fixeddialog.h"
@@ -61,6 +62,7 @@ bool IFFILE(std::string_view cFile, bool lDir) {
 
     plat::ModalLoop loop;
     auto dlg = fixedDialog(" Dateifehler  ...", {378, 170}, -20, "9.Arial");
+    dlg->setHelpLink(helpLabel(kHelpFileError));
     plat::Window* area = dlg->drawingArea();
 
     const std::string file = plat::oemToUtf8(cFile);

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "data/barlayout.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 
 namespace vok {
@@ -27,9 +26,10 @@ QColor paletteColor(int color) {
 
 }  // namespace
 
-PROGRESSBAR::PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size, plat::PresParam pp,
-                         bool visible)
+PROGRESSBAR::PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size,
+                         plat::Static* caption, plat::PresParam pp, bool visible)
     : Static(parent, pos, plat::Size{size.w, size.h}, std::move(pp), visible),
+      caption_(caption),
       minimum_(kUnset),
       maximum_(kUnset),
       drawn_(kUnset) {
@@ -97,33 +97,11 @@ void PROGRESSBAR::MAXIMUM(double n) {
     CURRENT(isSet(minimum_) ? plat::Value(minimum_.load()) : plat::Value());
 }
 
-namespace {
-constexpr const char* kCaption = "OPrgtx";
-constexpr const char* kBar = "oProgress";
-}  // namespace
-
-void declareProgressVars(plat::PrivateScope& scope, plat::Static* caption, PROGRESSBAR* bar) {
-    if (caption != nullptr) {
-        scope.declareObject(kCaption, caption);
-    } else {
-        scope.declare(kCaption);
-    }
-    if (bar != nullptr) {
-        scope.declareObject(kBar, bar);
-    } else {
-        scope.declare(kBar);
-    }
-}
-
-plat::Static* progressCaption() { return plat::memvarObject<plat::Static>(kCaption); }
-
 bool PROGRESSBAR::INCREMENT(std::optional<double> nPos) {
     const double pos = nPos ? *nPos : static_cast<double>(plat::table::RECNO());
     drawn_ = pos;
     if (captionDue(pos, every)) {
-        if (auto* text = progressCaption()) {
-            text->setCaption(incrementCaption(pos));
-        }
+        if (caption_) caption_->setCaption(incrementCaption(pos));
         signal();
     }
     return true;

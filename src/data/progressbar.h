@@ -5,8 +5,9 @@
 // the GUI thread shows, the main thread only sets numbers and wakes it. The thread redraws when
 // INCREMENT (or STEPS) wakes it and at least once every maxWait hundredths.
 //
-//     auto* bar = dlg->drawingArea()->add<vok::PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290,
-//     16}); bar->create(); bar->MINIMUM(1); bar->every = 100; bar->MAXIMUM(nRecords);
+//     auto* bar = dlg->drawingArea()->add<vok::PROGRESSBAR>(plat::Pos{10, 10},
+//                                                           plat::Size{290, 16}, counterLine);
+//     bar->create(); bar->MINIMUM(1); bar->every = 100; bar->MAXIMUM(nRecords);
 //     ... bar->INCREMENT(nPos) per record ...
 //
 // Contract:
@@ -18,8 +19,8 @@
 //  - INCREMENT never waits for the drawing thread. Only destroy() (or the destructor) waits,
 //    for the thread's end; a pass that is waiting for the signal ends at once.
 //  - The numbers the thread reads are atomics; the thread touches no widget.
-//  - REQUIRES (INCREMENT, at positions where the caption is due): the dialog that shows the bar
-//    declared its caption line with declareProgressVars (the innermost private OPrgtx).
+//  - INCREMENT writes its count into the caption line it was made with: a text of the dialog that
+//    shows the bar, never one of another dialog, however dialogs with bars nest.
 //  - Main (GUI) thread only, but for the drawing thread itself.
 #pragma once
 
@@ -32,27 +33,14 @@
 
 class QImage;
 
-namespace plat {
-class PrivateScope;
-}
-
 namespace vok {
-
-class PROGRESSBAR;
-
-// The privates of a dialog with a progress bar: OPrgtx, the caption line the bar writes its count
-// into, and oProgress, the bar. A dialog declares them in its scope, empty (nullptr) until its
-// controls exist, then again with the controls; a nested dialog's hide the caller's until it ends.
-void declareProgressVars(plat::PrivateScope& scope, plat::Static* caption = nullptr,
-                         PROGRESSBAR* bar = nullptr);
-
-// The caption line of the innermost dialog with a progress bar; nullptr when there is none.
-plat::Static* progressCaption();
 
 class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Thread {
   public:
-    PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size, plat::PresParam pp = {},
-                bool visible = true);
+    // caption: the text of the same dialog that INCREMENT writes the count into (nullptr: none).
+    // REQUIRES: caption lives as long as the bar (a control of the same dialog does).
+    PROGRESSBAR(plat::Window* parent, plat::Pos pos, plat::Size size, plat::Static* caption,
+                plat::PresParam pp = {}, bool visible = true);
     ~PROGRESSBAR() override;
 
     // Creates the control and starts the drawing thread.
@@ -63,7 +51,7 @@ class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Threa
 
     // Sets the drawn position: nPos, or without one the record number of the selected work
     // area. At multiples of every it writes "Daten-Satz Nr.: " and the position right-aligned in
-    // 9 into OPrgtx and wakes the drawing thread. Returns true.
+    // 9 into the caption line and wakes the drawing thread. Returns true.
     bool INCREMENT(std::optional<double> nPos = std::nullopt);
     // Advances the drawn position by n, writes the steps caption into oText (when given) and
     // wakes the drawing thread. Returns true.
@@ -102,6 +90,7 @@ class PROGRESSBAR : public plat::Static, public plat::Signal, public plat::Threa
     void stopDrawing();
     bool isSet(const std::atomic<double>& v) const;
 
+    plat::Static* caption_;
     std::atomic<double> minimum_;
     std::atomic<double> maximum_;
     std::atomic<double> drawn_;

@@ -32,15 +32,37 @@ enum class ZemartOpen {
     InUse,   // another program (another VOK->ZEM on this data folder) holds it: area 15 is empty
 };
 
+// A damaged file of ours that the opening renamed before it made the file anew (OEM program
+// paths; the cause in German, as the table engine gave it).
+struct SetAside {
+    std::string file;   // "C:\VOKDATEN\ZEMART.DBF"
+    std::string aside;  // "C:\VOKDATEN\ZEMDEF01.DBF"
+    std::string cause;
+};
+
+struct ZemartOpening {
+    ZemartOpen state = ZemartOpen::Opened;
+    std::vector<SetAside> setAside;  // what the user is to be told (setAsideText)
+    bool operator==(ZemartOpen s) const { return state == s; }
+};
+
 // Makes sure ZEMART of the folder dpfad is open in area 15 as ART with ZEMART.NTX as order 1.
 // A missing table is created (and an index left from an earlier table erased); for the table
 // opening, a table whose structure is not the 20 fields above (the old layout without STEUER, or
 // any other) is replaced by an empty one; a missing index is built. Ours, unlike the back office's:
-// an index that is damaged, or does not match the table entry for entry, is built again instead of
-// being used. A table that another program holds is not waited for and raises no error: the caller
-// tells the user (inUseText). Other failures of the engine go through raiseError. REQUIRES: dpfad
-// ends with "\". Leaves area 15 selected.
-ZemartOpen openEvaluationTable(std::string_view dpfad, ZemartOpener opener);
+// an index that does not match the table entry for entry is built again instead of being used.
+// A file that is damaged (ZEMART.DBF that is no table or whose header does not add up,
+// ZEMART.NTX that is no index) is renamed to the first free ZEMDEFnn.DBF / ZEMDEFnn.NTX in the
+// same folder and made anew: an empty table (its old index erased), or the index built from
+// the table; the result lists it for the caller to tell the user. A table that another program
+// holds is not waited for and raises no error: the caller tells the user (inUseText). Other
+// failures of the engine go through raiseError. REQUIRES: dpfad ends with "\". Leaves area 15
+// selected.
+ZemartOpening openEvaluationTable(std::string_view dpfad, ZemartOpener opener);
+
+// The German message for the files an opening set aside (UTF-8); "" when there are none.
+std::string setAsideText(const std::vector<SetAside>& setAside);
+inline constexpr const char* kSetAsideTitle = "Beschädigte Datei ersetzt";
 
 // True when a table has exactly the 20 fields above, in their order, types, widths and decimals.
 bool zemartLayoutMatches(const plat::table::DbfFile& table);

@@ -6,7 +6,6 @@
 #include "common/windowvars.h"
 #include "data/dbfiles.h"
 #include "evaluation/evaltexts.h"
-#include "evaluation/evalvars.h"
 #include "evaluation/newevaluationdialog.h"
 #include "evaltable/artcreate.h"
 #include "export/artoutput.h"
@@ -16,7 +15,6 @@
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
@@ -28,8 +26,6 @@ namespace tbl = plat::table;
 plat::Window* DICTEDIT::oFocus = nullptr;
 
 namespace {
-
-using evalvars::dataFolder;
 
 using windowvars::mainDialog;
 
@@ -65,14 +61,12 @@ plat::PushButton* addButton(plat::Window* parent, plat::Pos pos, int width, cons
 
 }  // namespace
 
-void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch) {
+void AUSWERTUNG(const EvaluationScope& scope) {
     plat::CallScope call("AUSWERTUNG");
-    plat::PrivateScope privates;
-    evalvars::declare(privates, cPath, lCentral, lBranch);
-    DICTEDIT().CREATE();
+    DICTEDIT(scope).CREATE();
 }
 
-DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
+DICTEDIT::DICTEDIT(EvaluationScope scope) : scope_(std::move(scope)), loop_(mainDialog()) {
     const plat::Pos pos = windowvars::mainPos();
     oDlg = std::make_unique<plat::Dialog>(plat::APPDESKTOP(), mainDialog(),
                                           plat::Pos{pos.x + 3, pos.y + 3}, plat::Size{634, 440});
@@ -81,7 +75,7 @@ DICTEDIT::DICTEDIT() : loop_(mainDialog()) {
     oDlg->taskList = true;
     oDlg->maxButton = false;
     oDlg->minButton = false;
-    oDlg->title = windowTitle(evalvars::central(), plat::oemToUtf8(dataFolder()));
+    oDlg->title = windowTitle(scope_.central, plat::oemToUtf8(scope_.dataFolder));
     oDlg->create();
     oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpEvaluation});
     oDlg->show();
@@ -93,7 +87,7 @@ DICTEDIT::~DICTEDIT() = default;
 DICTEDIT& DICTEDIT::CREATE() {
     plat::CallScope call("DICTEDIT:CREATE");
     try {
-        DBFILES(false, dataFolder(), evalvars::central());
+        DBFILES(false, scope_.dataFolder, scope_.central);
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the window shows what is open.
     }
@@ -210,13 +204,13 @@ void DICTEDIT::AHANDLEKEY(int nKey, plat::Window*) {
             break;
         case plat::KEY_F3:
             oDlg->disable();
-            printEvaluation();
+            printEvaluation(oDlg.get());
             oDlg->enable();
             plat::SETAPPFOCUS(rbrowse);
             break;
         case plat::KEY_F5:
             oDlg->disable();
-            exportEvaluation(evalvars::branch(), false);
+            exportEvaluation(scope_, oDlg.get(), false);
             oDlg->enable();
             plat::SETAPPFOCUS(rbrowse);
             break;
@@ -238,17 +232,16 @@ void DICTEDIT::NEWOUT() {
     rbrowse->configure();
     rbrowse->show();
     rbrowse->refreshCurrent();
-    NewEvaluationDialog(EvaluationWindowParts{oDlg.get(), rbrowse, otex}).exec();
+    NewEvaluationDialog(scope_, EvaluationWindowParts{oDlg.get(), rbrowse, otex}).exec();
     rbrowse->setCursorMode(plat::BROWSE_CURSOR_ROW);
     rbrowse->configure();
     rbrowse->show();
 }
 
-void DICTEDIT::printEvaluation() { ARTPRINT(); }
+void DICTEDIT::printEvaluation(plat::Window* owner) { ARTPRINT(owner); }
 
-void DICTEDIT::exportEvaluation(bool lBranch, bool lAuto) {
-    const ExportBranch branch = exportBranch(lBranch);
-    ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, lBranch, lAuto);
+void DICTEDIT::exportEvaluation(const EvaluationScope& scope, plat::Window* owner, bool lAuto) {
+    ARTOUTPUT(plat::APPDESKTOP(), owner, scope.exportBranch(), lAuto);
 }
 
 void DICTEDIT::DELREC() {

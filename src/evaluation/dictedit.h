@@ -1,9 +1,10 @@
 // The evaluation window DICTEDIT over ZEMART and its entry point AUSWERTUNG. F2 opens the
 // new-evaluation dialog (NewEvaluationDialog, newevaluationdialog.h), which starts the run.
 //
-// AUSWERTUNG declares the private variables nPfad (data folder, OEM, ending in "\"), lzen (central
-// mode) and lfil (branch mode) that every method reads by name, and returns when the window is
-// closed. While the window is open the main window (`maindlg`) is disabled.
+// AUSWERTUNG opens the window for one evaluation scope (data folder, central mode, branch; see
+// evalscope.h), which the window hands to its dialog, the run's table opening and the export, and
+// returns when the window is closed. While the window is open the main window (`maindlg`) is
+// disabled.
 //
 // The window: a status line over a group box with five buttons and a six-column browse of ZEMART
 // (work area 15, alias ART). F2 opens the new-evaluation dialog, F3 prints, F5 exports, F8 deletes
@@ -16,18 +17,19 @@
 #include <memory>
 #include <string>
 
+#include "evaluation/evalscope.h"
 #include "platform/gui/browse.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/modalloop.h"
 
 namespace vok {
 
-// Opens the evaluation window for cPath (OEM, ending in "\"); returns when it is closed.
-void AUSWERTUNG(const std::string& cPath, bool lCentral, bool lBranch);
+// Opens the evaluation window for the scope; returns when it is closed.
+void AUSWERTUNG(const EvaluationScope& scope);
 
 class DICTEDIT {
   public:
-    DICTEDIT();  // INIT: the window itself, not yet its controls
+    explicit DICTEDIT(EvaluationScope scope);  // INIT: the window itself, not yet its controls
     ~DICTEDIT();
     DICTEDIT(const DICTEDIT&) = delete;
     DICTEDIT& operator=(const DICTEDIT&) = delete;
@@ -48,13 +50,15 @@ class DICTEDIT {
     static plat::Window* oFocus;
 
     // Printing (F3) and the export (F5, and after a completed run: lAuto, which writes the file
-    // at once and closes). In branch mode the export carries the branch registry's record.
-    static void printEvaluation();
-    static void exportEvaluation(bool lBranch, bool lAuto);
+    // at once and closes), each asked for by owner, whose boxes and dialogs stay above it. The
+    // export carries the scope's branch.
+    static void printEvaluation(plat::Window* owner);
+    static void exportEvaluation(const EvaluationScope& scope, plat::Window* owner, bool lAuto);
 
   private:
     void windowLoop();
 
+    const EvaluationScope scope_;
     // Made first: disables the main window and gives it back, and the focus, after the window.
     plat::ModalLoop loop_;
     // The controls.

@@ -1,6 +1,6 @@
 #include "evaluation/evaltexts.h"
 
-#include "platform/gui/keys.h"
+#include "common/fieldnav.h"
 #include "platform/value/runtime.h"
 
 namespace vok {
@@ -62,31 +62,9 @@ std::optional<PeriodProblem> periodProblem(std::string_view fromText, std::strin
 }
 
 std::optional<int> artEditTarget(int nKey, int n, int fields) {
-    int target = n;
-    bool move = false;
-    switch (nKey) {
-        case plat::KEY_PGDN:
-        case plat::KEY_ESC:
-            target = 0;
-            break;
-        case plat::KEY_GOTO:
-            move = true;
-            break;
-        case plat::KEY_ENTER:
-        case plat::KEY_DOWN:
-        case plat::KEY_TAB:
-            target = n + 1;
-            move = true;
-            break;
-        case plat::KEY_UP:
-            target = n - 1;
-            move = true;
-            break;
-        default:
-            break;
-    }
-    if (!move || target < 1 || target > fields) return std::nullopt;
-    return target;
+    const FieldMove m = fieldKey(nKey, n, fields, FieldEnd::Stop);
+    if (!m.focus) return std::nullopt;
+    return m.field;
 }
 
 }  // namespace vok

@@ -58,7 +58,7 @@ struct PeriodProblem {
 std::optional<PeriodProblem> periodProblem(std::string_view fromText, std::string_view toText);
 
 // The field that ARTEDIT puts the focus on for a key in field n (of `fields` navigable ones), or
-// nothing when the focus stays.
+// nothing when the focus stays: the common field navigation, stopping at the last field.
 std::optional<int> artEditTarget(int nKey, int n, int fields);
 
 }  // namespace vok

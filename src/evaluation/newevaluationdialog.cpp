@@ -1,12 +1,12 @@
 #include "evaluation/newevaluationdialog.h"
 
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
 #include "data/progressbar.h"
 #include "evaluation/dictedit.h"
 #include "evaluation/evaltexts.h"
-#include "evaluation/evalvars.h"
 #include "evaltable/artcreate.h"
 #include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
@@ -16,7 +16,6 @@
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "settings/settings.h"
@@ -85,7 +84,7 @@ void DialogRunView::paintIfDue(bool force) {
 }
 
 void DialogRunView::progressRange(long minimum, long every, long maximum) {
-    PROGRESSBAR* bar = dialog_.oProgress_;
+    PROGRESSBAR* bar = dialog_.bar_;
     every_ = every > 0 ? every : 1;
     if (!bar) return;
     bar->MINIMUM(static_cast<double>(minimum));
@@ -95,7 +94,7 @@ void DialogRunView::progressRange(long minimum, long every, long maximum) {
 
 void DialogRunView::progress(long position) {
     lastPosition_ = position;
-    PROGRESSBAR* bar = dialog_.oProgress_;
+    PROGRESSBAR* bar = dialog_.bar_;
     if (!bar) return;
     // The counter text and the bar's wake-up at most every 50 ms; the position always.
     const Clock::time_point now = Clock::now();
@@ -116,12 +115,13 @@ bool DialogRunView::pollCancel() {
 
 void DialogRunView::finish() {
     paintIfDue(true);
-    if (dialog_.oProgress_) dialog_.oProgress_->INCREMENT(static_cast<double>(lastPosition_));
+    if (dialog_.bar_) dialog_.bar_->INCREMENT(static_cast<double>(lastPosition_));
 }
 
 // ---- The dialog
 
-NewEvaluationDialog::NewEvaluationDialog(const EvaluationWindowParts& window) : window_(window) {}
+NewEvaluationDialog::NewEvaluationDialog(EvaluationScope scope, const EvaluationWindowParts& window)
+    : scope_(std::move(scope)), window_(window) {}
 
 NewEvaluationDialog::~NewEvaluationDialog() = default;
 
@@ -173,18 +173,14 @@ void NewEvaluationDialog::ARTEDIT(int nKey, int n) {
 
 void NewEvaluationDialog::exec() {
     plat::CallScope call("DICTEDIT:NEWOUT");
-    plat::PrivateScope privates;
-    declareProgressVars(privates);
-
     plat::ModalLoop modal;
     build();
-    declareProgressVars(privates, OPrgtx_, oProgress_);
     plat::SETAPPFOCUS(oAdlg_.get());
     DICTEDIT::oFocus = plat::SETAPPFOCUS();
 
     bool opened = false;
     try {
-        opened = DBFILES(true, evalvars::dataFolder(), evalvars::central());
+        opened = DBFILES(true, scope_.dataFolder, scope_.central);
     } catch (const plat::RuntimeError&) {
         // Reported by the error box.
     }
@@ -193,8 +189,8 @@ void NewEvaluationDialog::exec() {
         ARTEDIT(plat::KEY_GOTO, 1);
         loop(modal);
     }
-    oProgress_ = nullptr;
-    OPrgtx_ = nullptr;
+    bar_ = nullptr;
+    counter_ = nullptr;
     msgstat_ = nullptr;
     omsg_ = nullptr;
     group_ = nullptr;
@@ -218,7 +214,7 @@ void NewEvaluationDialog::build() {
                                             plat::Pos{(desk.w - 400) / 2, (desk.h - 200) / 2 + 30},
                                             plat::Size{400, 200});
     plat::Dialog* dlg = oAdlg_.get();
-    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(evalvars::dataFolder()));
+    dlg->title = "Auswertung neu " + plat::oemToUtf8(plat::TRIM(scope_.dataFolder));
     dlg->closeCallback = [this] { dialogOpen_ = false; };
     dlg->icon = 110;
     dlg->sysMenu = true;
@@ -226,6 +222,7 @@ void NewEvaluationDialog::build() {
     dlg->minButton = false;
     dlg->border = plat::BORDER_FIXED_SUNKEN2;
     dlg->create();
+    dlg->setHelpLink(helpLabel(kHelpNewEvaluation));
     dlg->setModalState(plat::MODAL_APPLICATION);
     dlg->show();
     plat::Window* area = dlg->drawingArea();
@@ -272,9 +269,9 @@ void NewEvaluationDialog::build() {
     start_->activateCallback = [this] { plat::POSTAPPEVENT(plat::KEY_F2, {}, {}, start_); };
     start_->create();
 
-    OPrgtx_ = addText(area, {10, 60}, {370, 18}, "");
-    oProgress_ = area->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{370, 16});
-    oProgress_->create();
+    counter_ = addText(area, {10, 60}, {370, 18}, "");
+    bar_ = area->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{370, 16}, counter_);
+    bar_->create();
 }
 
 void NewEvaluationDialog::loop(plat::ModalLoop& modal) {
@@ -311,10 +308,10 @@ void NewEvaluationDialog::startRun() {
     // file as it was.
     const bool failed = outcome_ == RunOutcome::Failed;
     msgstat_->setCaption(retry_ ? kRunCompleted : failed ? kRunFailed : kRunCancelled);
-    OPrgtx_->setCaption(failed ? kRunFailedNoExport : counterLine(count));
+    counter_->setCaption(failed ? kRunFailedNoExport : counterLine(count));
     if (retry_) {
         window_.window->disable();
-        DICTEDIT::exportEvaluation(evalvars::branch(), true);
+        DICTEDIT::exportEvaluation(scope_, oAdlg_.get(), true);
         window_.window->enable();
         plat::SETAPPFOCUS(window_.browse);
         long records = 0;

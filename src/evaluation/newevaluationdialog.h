@@ -11,8 +11,8 @@
 // lines and bar and the window's status line and browse. Painting follows the run at most every
 // DialogRunView::kPaintEvery, so a long run is not slowed down by its own display.
 //
-// Reads the private variables nPfad (data folder), lzen (central mode) and lfil (branch mode) that
-// AUSWERTUNG declares; declares oProgress and OPrgtx for the progress bar while it is open.
+// The evaluation scope (data folder, central mode, branch) comes from the window; the progress bar
+// writes its count into the dialog's own counter line.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "evaluation/evalscope.h"
 #include "evaluation/zemrun.h"
 #include "platform/value/value.h"
 
@@ -46,7 +47,7 @@ struct EvaluationWindowParts {
 
 class NewEvaluationDialog {
   public:
-    explicit NewEvaluationDialog(const EvaluationWindowParts& window);
+    NewEvaluationDialog(EvaluationScope scope, const EvaluationWindowParts& window);
     ~NewEvaluationDialog();
     NewEvaluationDialog(const NewEvaluationDialog&) = delete;
     NewEvaluationDialog& operator=(const NewEvaluationDialog&) = delete;
@@ -74,14 +75,15 @@ class NewEvaluationDialog {
     // (cancel) on Esc or a close request, or when retry_ is already false.
     bool ABBRUCH();
 
+    const EvaluationScope scope_;
     EvaluationWindowParts window_;
     std::unique_ptr<plat::Dialog> oAdlg_;
     std::vector<XBPGET*> aedits_;  // the navigable fields: the two dates
     XBPGET* group_ = nullptr;
     plat::Static* msgstat_ = nullptr;  // phase line
     plat::Static* omsg_ = nullptr;     // hint line
-    plat::Static* OPrgtx_ = nullptr;   // record-counter line
-    PROGRESSBAR* oProgress_ = nullptr;
+    plat::Static* counter_ = nullptr;  // record-counter line
+    PROGRESSBAR* bar_ = nullptr;
     plat::PushButton* quit_ = nullptr;
     plat::PushButton* start_ = nullptr;
 

@@ -4,12 +4,17 @@
 
 namespace vok {
 
-RetryOrFail::RetryOrFail()
-    : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& info) {
+RetryOrFail::RetryOrFail(std::string ending)
+    : outer_(plat::setErrorHandler([this](const plat::ErrorInfo& given) {
+          plat::ErrorInfo info = given;
+          if (plat::diskFull(info.osCode) && !ending_.empty())
+              info.unchanged =
+                  (info.canRetry ? "Ohne Wiederholen endet " : "Damit endet ") + ending_;
           if (outer_ && outer_(info) == plat::ErrorAction::Retry && info.canRetry)
               return plat::ErrorAction::Retry;
           throw plat::RuntimeError(info);
-      })) {}
+      })),
+      ending_(std::move(ending)) {}
 
 RetryOrFail::~RetryOrFail() { plat::setErrorHandler(std::move(outer_)); }
 

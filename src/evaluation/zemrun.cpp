@@ -25,11 +25,11 @@
 #include <cstring>
 #include <string>
 
+#include "evaltable/artcreate.h"
+#include "evaltable/workareas.h"
 #include "evaluation/linereader.h"
 #include "evaluation/retryorfail.h"
 #include "evaluation/sums.h"
-#include "evaltable/artcreate.h"
-#include "evaltable/workareas.h"
 #include "evaluation/zemrules.h"
 #include "platform/error/error.h"
 #include "platform/error/errorobject.h"
@@ -117,7 +117,9 @@ class Run {
 RunResult Run::go() {
     RunResult result;
     try {
-        const RetryOrFail strict;
+        const RetryOrFail strict(
+            "die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten der "
+            "Warenwirtschaft bleiben unverändert.");
         result.outcome = passes();
     } catch (const plat::RuntimeError&) {
         // Reported where it happened.
@@ -189,11 +191,12 @@ RunOutcome Run::passes() {
     markRunEnded();
     view_.status(
         runStatusText(req_.from, req_.to, nStueck_, nNetto_, static_cast<long>(art_.lastRec())));
+    if (!retry_) return RunOutcome::Cancelled;  // the bar stays where the run got
     // The bar ends full: at the end of its range, which the store pass made as long as ZEMART.
     // A range of one record or none draws nothing, so the bar then ends on the journal passes'.
     if (barMaximum_ <= barMinimum_) barRange(1, 10, 2000);
     view_.progress(barMaximum_);
-    return retry_ ? RunOutcome::Completed : RunOutcome::Cancelled;
+    return RunOutcome::Completed;
 }
 
 // After a failure: nothing of the run stays to be shown, printed or exported. Errors here are

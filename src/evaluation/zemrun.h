@@ -24,8 +24,9 @@
 //  - The sums are kept in memory during the passes and written into ZEMART at each window
 //    refresh and at the end, each rounded into its field as the table rounds at every update:
 //    ZEMART ends exactly as if every line had been written through the table.
-//  - At the end the bar stands at the end of its range (full), and the hint line keeps only a
-//    warning: the hint how to cancel goes with the run.
+//  - At the end of a completed run the bar stands at the end of its range (full); a cancelled or
+//    failed run leaves it where the run got. The hint line keeps only a warning: the hint how to
+//    cancel goes with the run.
 //  - Texts handed to the view are UTF-8 (the program's own literals and numbers only).
 #pragma once
 

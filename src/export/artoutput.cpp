@@ -10,12 +10,12 @@
 #include "export/exportfile.h"
 #include "export/inet.h"
 #include "platform/error/callchain.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
 #include "platform/gui/msgbox.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
@@ -31,20 +31,6 @@ constexpr plat::Size kSize{360, 200};
 
 constexpr const char* kIncompleteLine = "Achtung: die letzte Auswertung ist unvollständig!";
 
-std::string registryText(tbl::WorkArea& fip, const char* field) {
-    const int n = fip.fieldPos(field);
-    if (n == 0) return {};
-    const plat::Value v = fip.fieldGet(n);
-    return v.isText() ? v.text() : std::string();
-}
-
-// The export file name of the branch registry's current record, "" when there is none.
-std::string branchOutput() {
-    tbl::WorkArea* fip = tbl::workspace().find("FIP");
-    if (fip == nullptr || !fip->used()) return {};
-    return registryText(*fip, "OUTPUT");
-}
-
 // Selects ART; its record count, 0 when it is not open.
 long selectZemart() {
     if (!tbl::DBSELECTAREA("ART")) return 0;
@@ -53,8 +39,8 @@ long selectZemart() {
 
 class ExportDialog {
   public:
-    ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf, std::string arttx,
-                 long records, bool incomplete, plat::PrivateScope& privates);
+    ExportDialog(plat::Window* parent, plat::Window* owner, ExportContext ctx, std::string artpf,
+                 std::string arttx, long records, bool incomplete);
     ExportDialog(const ExportDialog&) = delete;
     ExportDialog& operator=(const ExportDialog&) = delete;
     ~ExportDialog() { dlg_.destroy(); }
@@ -91,15 +77,14 @@ plat::Pos dialogPos() {
     return {(desk.w - kSize.w) / 2, (desk.h - kSize.h) / 2 + 30};
 }
 
-ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string artpf,
-                           std::string arttx, long records, bool incomplete,
-                           plat::PrivateScope& privates)
+ExportDialog::ExportDialog(plat::Window* parent, plat::Window* owner, ExportContext ctx,
+                           std::string artpf, std::string arttx, long records, bool incomplete)
     : ctx_(std::move(ctx)),
       artpf_(plat::PADR(artpf, 80)),
       arttx_(plat::PADR(arttx, 40)),
       records_(records),
       incomplete_(incomplete),
-      dlg_(parent, plat::SETAPPWINDOW(), dialogPos(), kSize) {
+      dlg_(parent, owner ? owner : plat::SETAPPWINDOW(), dialogPos(), kSize) {
     dlg_.title = exportTitle(records_);
     dlg_.icon = kIconDrive;
     dlg_.taskList = true;
@@ -121,9 +106,8 @@ ExportDialog::ExportDialog(plat::Window* parent, ExportContext ctx, std::string 
     dlg_.show();
 
     prgtx_ = addText({10, 60}, {330, 18}, "");
-    bar_ = dlg_.drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{330, 16});
+    bar_ = dlg_.drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{330, 16}, prgtx_);
     bar_->create();
-    declareProgressVars(privates, prgtx_, bar_);
 
     prgtx_->setCaption(incomplete_ && records_ > 0 ? kIncompleteLine : exportCountText(records_));
     if (records_ == 0) start_->disable();
@@ -168,7 +152,7 @@ void ExportDialog::run(bool lAuto) {
     loop_.run([&](const plat::LoopEvent& e) {
         if (e.nEvent == plat::EVT_CLOSE) return plat::LoopNext::End;
         if (e.key == plat::KEY_F3 && records_ > 0) {
-            INET();
+            INET(&dlg_);
             plat::SETAPPFOCUS(&dlg_);
         }
         if ((e.key == plat::KEY_F2 || lAuto) && records_ > 0) writeFile(lAuto);
@@ -180,12 +164,12 @@ bool ExportDialog::targetReady(const ExportTarget& target) {
     if (target.floppy) {
         prgtx_->setCaption(exportDriveText(target));
         if (!plat::DISKREADYW(target.folder)) {
-            plat::CONFIRMBOX(nullptr, driveNotReadyText(target), kExportBoxTitle, plat::MB_OK,
+            plat::CONFIRMBOX(&dlg_, driveNotReadyText(target), kExportBoxTitle, plat::MB_OK,
                              plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             return false;
         }
     } else if (!plat::folderExists(target.folder)) {
-        plat::CONFIRMBOX(nullptr, folderMissingText(target), kExportBoxTitle, plat::MB_OK,
+        plat::CONFIRMBOX(&dlg_, folderMissingText(target), kExportBoxTitle, plat::MB_OK,
                          plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
         return false;
     }
@@ -196,7 +180,7 @@ void ExportDialog::writeFile(bool lAuto) {
     // A table that no run completed goes out only when the user says so, never by itself.
     if (incomplete_ &&
         (lAuto ||
-         plat::CONFIRMBOX(nullptr, incompleteQuestion("in die Datei schreiben"), kExportBoxTitle,
+         plat::CONFIRMBOX(&dlg_, incompleteQuestion("in die Datei schreiben"), kExportBoxTitle,
                           plat::MB_YESNO, plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND,
                           plat::MB_DEFBUTTON2) != plat::MBID_YES)) {
         return;
@@ -217,15 +201,22 @@ void ExportDialog::writeFile(bool lAuto) {
         const ExportWrite done =
             host ? writeExportFile(*host, ctx_, currentTime(),
                                    [this](long n) { bar_->INCREMENT(static_cast<double>(n)); })
-                 : ExportWrite{ENOENT, 0};
-        if (done.error == 0) {
+                 : ExportWrite{ENOENT, {}, 0};
+        if (done.written()) {
             prgtx_->setCaption(exportDoneText(arttx_, target));
         } else {
-            const std::string failed = exportFailedText(arttx_, done.error);
+            const std::string failed = exportFailedText(arttx_, done);
             prgtx_->setCaption(failed);
-            // The automatic export closes at once: the status line alone would go unseen.
-            if (lAuto) {
-                plat::CONFIRMBOX(nullptr, failed, kExportBoxTitle, plat::MB_OK,
+            // The automatic export closes at once: the status line alone would go unseen. A
+            // refusal needs the user's correction and is longer than the line; a full disk asks
+            // the user to act: the box says where and what stayed as it was.
+            const bool full = plat::diskFull(done.error);
+            if (lAuto || full || !done.refused.empty()) {
+                plat::CONFIRMBOX(&dlg_,
+                                 !done.refused.empty() ? done.refused
+                                 : full                ? exportDiskFullText(target)
+                                                       : failed,
+                                 kExportBoxTitle, plat::MB_OK,
                                  plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             }
         }
@@ -238,38 +229,29 @@ void ExportDialog::writeFile(bool lAuto) {
 
 }  // namespace
 
-ExportBranch exportBranch(bool lBranch) {
-    if (lBranch) {
-        tbl::WorkArea* fip = tbl::workspace().find("FIP");
-        if (fip != nullptr && fip->used()) {
-            return {registryText(*fip, "ZEMNUM"), registryText(*fip, "FILNAME")};
-        }
-    }
-    return {settings::get(settings::Text::BranchNumber), settings::get(settings::Text::BranchName)};
+ExportBranch settingsBranch() {
+    return {
+        settings::get(settings::Text::BranchNumber), settings::get(settings::Text::BranchName), {}};
 }
 
-void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
-               bool lBranch, bool lAuto) {
+void ARTOUTPUT(plat::Window* oParent, plat::Window* oOwner, const ExportBranch& branch,
+               bool lAuto) {
     plat::CallScope call("ARTOUTPUT");
     std::string arttx = settings::get(settings::Text::ExportFile);
-    if (lBranch) {
-        if (std::string out = branchOutput(); !plat::EMPTY(plat::Value(out))) arttx = out;
-    }
+    if (!plat::EMPTY(plat::Value(branch.output))) arttx = branch.output;
     const std::string artpf = settings::get(settings::Text::ExportFolder);
-    plat::PrivateScope privates;
-    declareProgressVars(privates);
     const long records = selectZemart();
     const bool incomplete = evaluationIncomplete();
 
     ExportContext ctx;
     ctx.customer = settings::get(settings::Text::CustomerName);
-    ctx.branchNo = std::string(cFiNum);
-    ctx.branchName = std::string(cFiName);
+    ctx.branchNo = branch.number;
+    ctx.branchName = branch.name;
     ctx.companyNo = settings::get(settings::Text::CompanyNumber);
     ctx.currency = settings::get(settings::Text::CurrencySymbol);
     ctx.today = plat::today();
     {
-        ExportDialog dialog(oParent, std::move(ctx), artpf, arttx, records, incomplete, privates);
+        ExportDialog dialog(oParent, oOwner, std::move(ctx), artpf, arttx, records, incomplete);
         dialog.run(lAuto);
     }
     DELKEY();

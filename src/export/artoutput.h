@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace plat {
 class Window;
@@ -15,23 +14,24 @@ class Window;
 
 namespace vok {
 
-// oParent: the dialog's parent (the desktop). cFiNum, cFiName: branch number and name of the
-// record lines. lBranch: branch mode, the file name then comes from the branch registry's current
-// record (field OUTPUT) when that is not empty. lAuto: the automatic export after a run: writes
-// at once without a question and closes; with an empty table it closes without writing.
-// Selects the work area ART and leaves it selected with the record pointer where it was. The
-// dialog declares its own private OPrgtx and oProgress for its life. Reads the settings, never
-// writes them. REQUIRES: the settings are declared; GUI thread.
-void ARTOUTPUT(plat::Window* oParent, std::string_view cFiNum, std::string_view cFiName,
-               bool lBranch, bool lAuto);
-
-// The branch number and name an export carries (OEM): the settings' outside branch mode; in
-// branch mode ZEMNUM and FILNAME of the branch registry's current record (alias FIP), or the
-// settings' when the registry is not open.
+// What an export carries of the branch it is for (OEM, as stored): the branch number and name of
+// the record lines, and the branch's own export file name (blank: the settings' file name).
 struct ExportBranch {
     std::string number;
     std::string name;
+    std::string output;
 };
-ExportBranch exportBranch(bool lBranch);
+
+// The settings' branch: their branch number and name, no file name of its own.
+ExportBranch settingsBranch();
+
+// oParent: the dialog's parent (the desktop). oOwner: the window that opens the dialog (nullptr:
+// the application window); the dialog stays above it, and the dialog's own boxes belong to the
+// dialog. branch: what the record lines carry, and the file name when the branch has one. lAuto:
+// the automatic export after a run: writes at once without a question and closes; with an empty
+// table it closes without writing. Selects the work area ART and leaves it selected with the
+// record pointer where it was. Reads the settings, never writes them. REQUIRES: the settings are
+// declared; GUI thread.
+void ARTOUTPUT(plat::Window* oParent, plat::Window* oOwner, const ExportBranch& branch, bool lAuto);
 
 }  // namespace vok

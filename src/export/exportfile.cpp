@@ -1,10 +1,12 @@
 #include "export/exportfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/codepage/codepage.h"
+#include "platform/error/error.h"
 #include "platform/fs/fs.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -16,6 +18,9 @@ namespace tbl = plat::table;
 namespace {
 
 std::string utf8(std::string_view oem) { return plat::oemToUtf8(oem); }
+
+constexpr const char* kNothingWritten =
+    "\n\nEs wurde nichts exportiert, die bisherige Export-Datei bleibt unverändert.";
 
 // Field numbers of ZEMART, looked up once per export; 0 for a field the table lacks.
 struct ZemartFields {
@@ -85,9 +90,12 @@ std::string exportDoneText(std::string_view arttx, const ExportTarget& target) {
            "]  abgelegt !";
 }
 
-std::string exportFailedText(std::string_view arttx, int err) {
+std::string exportFailedText(std::string_view arttx, const ExportWrite& failed) {
     std::string cause;
-    switch (err) {
+    switch (failed.error) {
+        case 0:
+            cause = "Wert passt nicht in die Datei";
+            break;
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
@@ -114,11 +122,29 @@ std::string exportFailedText(std::string_view arttx, int err) {
             cause = "Schreibfehler";
             break;
         default:
-            cause = "Fehler " + std::to_string(err);
+            cause = "Fehler " + std::to_string(failed.error);
     }
     const std::string name = plat::TRIM(arttx);
     return "Datei " + utf8(name.empty() ? std::string("?") : name) +
            " nicht geschrieben: " + cause + " !";
+}
+
+std::string exportDiskFullText(const ExportTarget& target) {
+    return plat::diskFullText(utf8(target.path),
+                              "Eine ältere Datei dieses Namens blieb unverändert.");
+}
+
+std::string figureRefusal(std::string_view artnr, std::string_view artbe,
+                          const ExportNumberColumn& column, double figure) {
+    char value[64];
+    std::snprintf(value, sizeof value, "%.*f", column.scale == 1 ? 0 : 2, figure);
+    std::string article = "Artikel " + utf8(plat::TRIM(artnr));
+    if (const std::string name = plat::ALLTRIM(artbe); !name.empty())
+        article += " (" + utf8(name) + ")";
+    return article + ":\n" + column.content + " " + value + " passt nicht in die Spalten " +
+           std::to_string(column.first) + "-" + std::to_string(column.last) +
+           " der Export-Datei (" + std::to_string(column.width()) + " Stellen" +
+           (column.scale == 100 ? " in Hundertsteln" : "") + ").";
 }
 
 std::string currentTime() {
@@ -133,6 +159,10 @@ std::string currentTime() {
 ExportWrite writeExportFile(const std::string& hostPath, const ExportContext& ctx,
                             std::string_view time, const std::function<void(long)>& progress) {
     ExportWrite result;
+    if (std::string why = companyNumberRefusal(ctx.companyNo); !why.empty()) {
+        result.refused = why + "\nBitte unter \"Parameter\" korrigieren." + kNothingWritten;
+        return result;
+    }
     tbl::WorkArea& wa = tbl::currentArea();
     const ZemartFields f(wa);
     wa.goTop();
@@ -163,7 +193,13 @@ ExportWrite writeExportFile(const std::string& hostPath, const ExportContext& ct
         rec.anzal = number(wa, f.anzal);
         rec.preis = number(wa, f.preis);
         line.clear();
-        EXPORTRECORD(line, prefix, rec, ctx.currency);
+        if (const ExportNumberColumn* c = EXPORTRECORD(line, prefix, rec, ctx.currency)) {
+            // The temporary file goes with the writer; the older export stays.
+            result.refused =
+                figureRefusal(rec.artnr, rec.artbe, *c, c->figure(rec)) + kNothingWritten;
+            result.records = 0;
+            return result;
+        }
         line += "\r\n";
         if (!out.write(line)) break;
         wa.skip(1);

@@ -36,21 +36,34 @@ std::string folderMissingText(const ExportTarget& target);
 inline constexpr const char* kExportBoxTitle = "Datensicherung:";
 // After a complete write: "Datei NAME im Laufwerk\Ordner  [FOLDER]  abgelegt !".
 std::string exportDoneText(std::string_view arttx, const ExportTarget& target);
-// After a failed write: the name and the cause in German (err: an errno).
-std::string exportFailedText(std::string_view arttx, int err);
-
 // The current time as "HH:MM:SS" (local time).
 std::string currentTime();
 
 struct ExportWrite {
-    int error = 0;     // 0, or the errno that stopped the write (the file is then not there)
+    int error = 0;  // 0, or the errno that stopped the write (the file is then not there)
+    // Why the table cannot be exported as it stands (German, UTF-8), "" when it can: a figure
+    // or the company number that does not fit its columns. Nothing was written.
+    std::string refused;
     long records = 0;  // record lines written
+    bool written() const { return error == 0 && refused.empty(); }
 };
+
+// After a failed write: the name and the cause in German, for the status line.
+std::string exportFailedText(std::string_view arttx, const ExportWrite& failed);
+// After a write that found no room (plat::diskFull): the box's text, with the file's path, that
+// the disk is full and that an older file of that name stayed as it was.
+std::string exportDiskFullText(const ExportTarget& target);
+
+// Why a record cannot go into the export (German, UTF-8): the article (number and name, OEM) and
+// the column its figure does not fit.
+std::string figureRefusal(std::string_view artnr, std::string_view artbe,
+                          const ExportNumberColumn& column, double figure);
 
 // Writes the export file to hostPath under a temporary name, renamed over hostPath only when it
 // is complete: header, empty line, one line per record of ART from its first record in the
 // current order to the last. progress(n) is called with the running count before each record.
-// An older file of that name stays as it was when anything fails.
+// A company number or a figure that does not fit its columns refuses the whole export (refused
+// says which, records is 0). An older file of that name stays as it was when anything fails.
 // REQUIRES: ZEMART is open under the alias ART and selected; it holds at least one record. The
 // caller puts the record pointer back.
 ExportWrite writeExportFile(const std::string& hostPath, const ExportContext& ctx,

@@ -18,7 +18,8 @@ void appendPadded(std::string& out, std::string_view s, std::size_t width) {
     out.append(width - n, ' ');
 }
 
-void appendNumber(std::string& out, double n, int width) {
+// False, with nothing appended, when n does not fit width.
+bool appendNumber(std::string& out, double n, int width) {
     // Fast path: away from a half the runtime's decimal rounding and the binary one agree, and
     // far below 2^53 the integer is exact. Anything else takes the runtime's own formatting.
     if (std::isfinite(n) && std::fabs(n) < 1e12) {
@@ -28,20 +29,16 @@ void appendNumber(std::string& out, double n, int width) {
             char buf[24];
             const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
             const auto len = static_cast<std::size_t>(end - buf);
-            if (len > static_cast<std::size_t>(width)) {
-                out.append(static_cast<std::size_t>(width), '*');
-            } else {
-                out.append(static_cast<std::size_t>(width) - len, ' ');
-                out.append(buf, len);
-            }
-            return;
+            if (len > static_cast<std::size_t>(width)) return false;
+            out.append(static_cast<std::size_t>(width) - len, ' ');
+            out.append(buf, len);
+            return true;
         }
     }
-    if (const auto text = plat::formatFixed(n, width, 0)) {
-        out.append(*text);
-    } else {
-        out.append(static_cast<std::size_t>(width), '*');
-    }
+    const auto text = plat::formatFixed(n, width, 0);
+    if (!text) return false;
+    out.append(*text);
+    return true;
 }
 
 // The currency symbol trimmed on both sides, right-aligned in 4 (a longer one keeps its first 4).
@@ -71,11 +68,37 @@ std::string ddmmyyyy(plat::Date d) {
     return buf;
 }
 
+// clang-format off
+constexpr ExportNumberColumn kLifhnr{71, 76, "Lieferanten-Nummer", 1,
+    [](const ExportFields& r) { return r.lifhnr; }};
+constexpr ExportNumberColumn kBest{256, 262, "Bestand", 100,
+    [](const ExportFields& r) { return r.best; }};
+constexpr ExportNumberColumn kAnzal{263, 269, "Menge", 100,
+    [](const ExportFields& r) { return r.anzal; }};
+constexpr ExportNumberColumn kAverage{270, 276, "Durchschnittspreis", 100,
+    [](const ExportFields& r) { return r.preis != 0 && r.anzal != 0 ? r.preis / r.anzal : 0.0; }};
+constexpr ExportNumberColumn kPreis{277, 285, "Umsatz", 100,
+    [](const ExportFields& r) { return r.preis; }};
+// clang-format on
+
+bool appendColumn(std::string& out, const ExportNumberColumn& c, const ExportFields& rec) {
+    return appendNumber(out, c.figure(rec) * c.scale, c.width());
+}
+
 }  // namespace
 
-std::string exportNumber(double n, int width) {
+std::string companyNumberRefusal(std::string_view oemNumber) {
+    const std::string number = plat::TRIM(oemNumber);
+    if (number.size() <= kCompanyNumberWidth) return {};
+    return "Die ZEM Ges.-Nummer \"" + plat::oemToUtf8(number) + "\" hat " +
+           std::to_string(number.size()) +
+           " Zeichen; die Export-Datei hat für sie nur die Spalten 44-47 (" +
+           std::to_string(kCompanyNumberWidth) + " Zeichen).";
+}
+
+std::optional<std::string> exportNumber(double n, int width) {
     std::string out;
-    appendNumber(out, n, width);
+    if (!appendNumber(out, n, width)) return std::nullopt;
     return out;
 }
 
@@ -95,28 +118,27 @@ std::string exportLinePrefix(const ExportContext& ctx) {
     return out;
 }
 
-void EXPORTRECORD(std::string& out, std::string_view prefix, const ExportFields& rec,
-                  std::string_view currency) {
+const ExportNumberColumn* EXPORTRECORD(std::string& out, std::string_view prefix,
+                                       const ExportFields& rec, std::string_view currency) {
     const std::size_t start = out.size();
     appendPadded(out, prefix, 55);
     appendPadded(out, rec.emonat, 2);
     appendPadded(out, rec.agrup, 13);
-    appendNumber(out, rec.lifhnr, 6);
+    if (!appendColumn(out, kLifhnr, rec)) return &kLifhnr;
     appendPadded(out, rec.lfname, 20);
     out.append(13, ' ');
     appendPadded(out, rec.artnr, 13);
     appendPadded(out, rec.rflnum, 13);
     appendPadded(out, rec.artbe, 60);
     appendPadded(out, rec.arttx, 60);
-    appendNumber(out, rec.best * 100, 7);
-    appendNumber(out, rec.anzal * 100, 7);
-    appendNumber(out, rec.preis != 0 && rec.anzal != 0 ? rec.preis / rec.anzal * 100 : 0.0, 7);
-    appendNumber(out, rec.preis * 100, 9);
+    for (const ExportNumberColumn* c : {&kBest, &kAnzal, &kAverage, &kPreis})
+        if (!appendColumn(out, *c, rec)) return c;
     appendCurrency(out, currency);
     // One byte per byte, so the widths stay as they are.
     const std::array<char, 256>& ansi = ansiOf();
     for (std::size_t i = start; i < out.size(); ++i)
         out[i] = ansi[static_cast<unsigned char>(out[i])];
+    return nullptr;
 }
 
 }  // namespace vok

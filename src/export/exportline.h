@@ -27,10 +27,12 @@
 //
 // A number column holds the value rounded to a whole number (half away from zero, as the table
 // stores numbers), right-aligned with leading blanks and a minus sign before a negative value.
-// A value too wide for its column fills the column with "*" (the runtime's overflow form): the
-// column keeps its width, and the institute never reads a wrong number as a right one.
+// A figure too wide for its column makes no line at all: a cut or starred figure would reach the
+// institute as a wrong one, so the export refuses the whole file instead (EXPORTRECORD says which
+// column). The company number likewise: cut to its 4 columns it would name another shop.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +68,24 @@ struct ExportFields {
     double preis = 0;
 };
 
+// A number column of the record line: its columns, what it holds (German, for the messages)
+// and how its figure is taken from the record. The line holds the figure x scale.
+struct ExportNumberColumn {
+    int first;
+    int last;
+    const char* content;
+    double scale;
+    double (*figure)(const ExportFields& rec);
+    int width() const { return last - first + 1; }
+};
+
+// Columns 44-47: the company number (settings::Text::CompanyNumber, 6 characters wide).
+inline constexpr std::size_t kCompanyNumberWidth = 4;
+
+// Why the export cannot carry this company number (German, UTF-8), "" when it can: more than
+// kCompanyNumberWidth characters before its trailing blanks.
+std::string companyNumberRefusal(std::string_view oemNumber);
+
 // "ZEM2VOK  Auswertung vom  DD.MM.YYYY  bis  DD.MM.YYYY  HH:MM" without the line end; time is
 // the current time as the runtime gives it ("HH:MM:SS"), of which the first five characters count.
 std::string EXPORTHEADER(plat::Date data, plat::Date datb, std::string_view time);
@@ -74,11 +94,13 @@ std::string EXPORTHEADER(plat::Date data, plat::Date datb, std::string_view time
 std::string exportLinePrefix(const ExportContext& ctx);
 
 // Appends one record line (kExportLineWidth bytes, ANSI, no line end) to out. prefix: from
-// exportLinePrefix.
-void EXPORTRECORD(std::string& out, std::string_view prefix, const ExportFields& rec,
-                  std::string_view currency);
+// exportLinePrefix. Returns nullptr, or the first number column whose figure does not fit: out
+// then holds an incomplete line that must not be written.
+const ExportNumberColumn* EXPORTRECORD(std::string& out, std::string_view prefix,
+                                       const ExportFields& rec, std::string_view currency);
 
-// n rounded to a whole number, right-aligned in width; "*" x width when it does not fit.
-std::string exportNumber(double n, int width);
+// n rounded to a whole number, right-aligned in width; nothing when it does not fit (or is not a
+// number at all).
+std::optional<std::string> exportNumber(double n, int width);
 
 }  // namespace vok

@@ -17,27 +17,27 @@ namespace {
 constexpr int kEarlyFailureWait = 150;
 constexpr int kPollStep = 5;
 
-void tell(const std::string& text) {
-    plat::CONFIRMBOX(nullptr, text, kMailBoxTitle, plat::MB_OK,
+void tell(plat::Window* owner, const std::string& text) {
+    plat::CONFIRMBOX(owner, text, kMailBoxTitle, plat::MB_OK,
                      plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
 }
 
 }  // namespace
 
-void INET() {
+void INET(plat::Window* owner) {
     plat::CallScope call("INET");
     const std::string address = settings::trimmed(settings::Text::IntakeAddress);
     if (!mailAddressAllowed(address)) {
-        tell(mailAddressRefusedText(address));
+        tell(owner, mailAddressRefusedText(address));
         return;
     }
     plat::Process opener = plat::Process::start(mailCommand(address));
     switch (opener.status()) {
         case plat::StartStatus::NotFound:
-            tell(mailOpenerMissingText());
+            tell(owner, mailOpenerMissingText());
             return;
         case plat::StartStatus::Failed:
-            tell(mailStartFailedText(opener.error()));
+            tell(owner, mailStartFailedText(opener.error()));
             return;
         case plat::StartStatus::Started:
             break;
@@ -46,7 +46,7 @@ void INET() {
     // the mail program's business and is left to it.
     for (int waited = 0; waited < kEarlyFailureWait; waited += kPollStep) {
         if (const std::optional<int> code = opener.poll()) {
-            if (*code != 0) tell(mailOpenerFailedText(*code));
+            if (*code != 0) tell(owner, mailOpenerFailedText(*code));
             return;
         }
         plat::SLEEP(kPollStep);

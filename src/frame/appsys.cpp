@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/delkey.h"
 #include "common/windowvars.h"
 #include "data/dbfiles.h"
+#include "export/exportfile.h"
 #include "frame/instance.h"
 #include "frame/mainwindow.h"
 #include "frame/menu.h"
+#include "platform/codepage/codepage.h"
 #include "platform/error/callchain.h"
+#include "platform/file/file.h"
+#include "platform/fs/fs.h"
 #include "platform/gui/application.h"
 #include "platform/gui/errorbox.h"
 #include "platform/gui/events.h"
@@ -38,6 +43,19 @@ void closeAllTables() {
     plat::table::DBSELECTAREA(1);
 }
 
+// Saves that a kill or a power cut stopped leave their temporary files behind: those of processes
+// that are gone go from the folders the program writes (the working, data and export folder).
+void removeDeadTemporaries() {
+    plat::file::removeStaleTempsIn(".");
+    const std::string data = plat::ALLTRIM(settings::get(settings::Text::DataFolder));
+    const std::string out = exportTarget(settings::get(settings::Text::ExportFolder),
+                                         settings::get(settings::Text::ExportFile))
+                                .folder;
+    for (const std::string& folder : {data, out})
+        if (const std::optional<std::string> host = plat::resolvePath(folder))
+            plat::file::removeStaleTempsIn(*host);
+}
+
 // The working folder as the user finds it, for the message that it cannot be written.
 std::string workingFolder() {
     char buf[4096];
@@ -53,6 +71,35 @@ std::string folderNotWritableText(std::string_view folder) {
     return text +
            "\nkann VOK->ZEM keine Dateien anlegen: er ist schreibgeschützt oder nicht mehr "
            "vorhanden.\n\nVOK->ZEM wird beendet.";
+}
+
+namespace {
+
+// The marker's path as the head of a message box, which wraps only at blanks.
+std::string markerHead(std::string_view marker) {
+    return "Die Datei\n" + plat::wrapUtf8(marker, 48, '/') + "\n";
+}
+
+std::string askToRemove(std::string_view owner) {
+    return "Bitte den Benutzer " + std::string(owner) +
+           " oder den Administrator,\ndie Datei zu löschen, und VOK->ZEM dann neu starten."
+           "\n\nVOK->ZEM wird beendet.";
+}
+
+}  // namespace
+
+std::string markerStrandedText(std::string_view marker, std::string_view owner) {
+    return markerHead(marker) + "ist von einem Lauf des Benutzers " + std::string(owner) +
+           " übrig,\nder nicht regulär beendet wurde: kein VOK->ZEM hält sie mehr.\n"
+           "VOK->ZEM darf sie in diesem Ordner aber weder\nüberschreiben noch löschen.\n\n" +
+           askToRemove(owner);
+}
+
+std::string markerUncheckedText(std::string_view marker, std::string_view owner) {
+    return markerHead(marker) + "gehört dem Benutzer " + std::string(owner) +
+           ". VOK->ZEM darf sie weder lesen\nnoch überschreiben und kann daher nicht prüfen,\n"
+           "ob dort noch ein VOK->ZEM läuft.\n\nLäuft dort keines mehr: " +
+           askToRemove(owner);
 }
 
 [[noreturn]] void startProgram() {
@@ -85,7 +132,8 @@ void APPSYS() {
     }
 
     // Single-instance guard.
-    switch (gMarker.acquire()) {
+    const InstanceMarker::Result result = gMarker.acquire();
+    switch (result) {
         case InstanceMarker::Result::Held:
             break;
         case InstanceMarker::Result::Taken:
@@ -97,6 +145,17 @@ void APPSYS() {
                              "VOK Info:", plat::MB_OK,
                              plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
             plat::endProgram(0);
+        case InstanceMarker::Result::Stranded:
+        case InstanceMarker::Result::Unchecked: {
+            const std::string marker = workingFolder() + "/" + kMarkerFile;
+            plat::CONFIRMBOX(nullptr,
+                             result == InstanceMarker::Result::Stranded
+                                 ? markerStrandedText(marker, gMarker.owner())
+                                 : markerUncheckedText(marker, gMarker.owner()),
+                             "VOK Info:", plat::MB_OK,
+                             plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+            plat::endProgram(0);
+        }
     }
     // Every regular end removes the marker, also one that does not pass through APPQUIT (the
     // file-error dialog ends the program through the platform).
@@ -114,6 +173,7 @@ void APPSYS() {
     } catch (const plat::RuntimeError&) {
         // Reported by the error box; the defaults stand in for what could not be read.
     }
+    removeDeadTemporaries();
 
     plat::Dialog* dlg = buildMainWindow();
     MENUCREATE(APPMENU());

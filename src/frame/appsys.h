@@ -21,6 +21,12 @@ inline constexpr const char* kAlreadyRunning = "VOK->ZEM ist bereits aktiv !";
 inline constexpr const char* kFolderRefusedTitle = "Programm-Ordner:";
 // The working folder (its path, "" when unknown) does not let the marker be created.
 std::string folderNotWritableText(std::string_view folder);
+// The marker (its path) belongs to another user (owner) and is held by no program, but the folder
+// lets it be neither overwritten nor removed.
+std::string markerStrandedText(std::string_view marker, std::string_view owner);
+// The marker belongs to another user and may be neither read nor written: whether a program
+// still holds it cannot be told.
+std::string markerUncheckedText(std::string_view marker, std::string_view owner);
 
 // The whole program: error box, DBESYS, APPSYS, MAIN. Does not return.
 // REQUIRES: plat::initGui() has run and the working folder is the program's folder.

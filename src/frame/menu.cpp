@@ -44,18 +44,21 @@ plat::Menu* MENUCREATE(plat::MenuBar* oMenuBar) {
     oMenuBar->setFontCompoundName("8.Helv");
 
     plat::Menu* menu = SUBMENUNEW(oMenuBar, "~Auswertung " + kBlanks13);
-    item(menu, "~Auswertung neu / zeigen ", [] { AUSWERTUNG(dataFolder(), central(), false); });
+    item(menu, "~Auswertung neu / zeigen ", [] {
+        AUSWERTUNG(EvaluationScope{dataFolder(), central(), std::nullopt});
+    });
     item(menu, "Auswertung ~drucken ", [] { ARTDRUCK(dataFolder()); });
     item(menu, "Auswertung ~Output ", [] {
         // The data folder's evaluation as it is on disk, whatever ran before (a print that
         // closed the table, a branch's evaluation left open in area 15).
         const std::string dpfad = dataFolder();
-        if (openEvaluationTable(dpfad, ZemartOpener::Tables) == ZemartOpen::InUse) {
+        const ZemartOpening zemart = openEvaluationTable(dpfad, ZemartOpener::Tables);
+        if (!zemart.setAside.empty()) plat::MSGBOX(setAsideText(zemart.setAside), kSetAsideTitle);
+        if (zemart == ZemartOpen::InUse) {
             plat::MSGBOX(inUseText(dpfad), "Auswertung Output");
             return;
         }
-        const ExportBranch branch = exportBranch(false);
-        ARTOUTPUT(plat::APPDESKTOP(), branch.number, branch.name, false, false);
+        ARTOUTPUT(plat::APPDESKTOP(), nullptr, settingsBranch(), false);
     });
     separator(menu);
     item(menu, "Beenden ", [] { APPQUIT(true); });
@@ -79,7 +82,7 @@ void HELPMENU(plat::MenuBar* oMenuBar) {
         if (!HELPOBJECT()->showHelp(kHelpStartTopic)) HERROR();
     });
     separator(menu);
-    item(menu, "~Email versenden", [] { INET(); });
+    item(menu, "~Email versenden", [] { INET(nullptr); });
     separator(menu);
     item(menu, "~Produktinformation", [] { ABOUTBOX(""); });
     oMenuBar->addItem(menu);

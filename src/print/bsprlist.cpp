@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/delkey.h"
+#include "common/helpobject.h"
 #include "evaltable/artcreate.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
@@ -37,20 +38,25 @@ plat::print::Printer& CONFIGUREPRINTER(plat::ListBox& oPrList, plat::print::Prin
     return oPrinter;
 }
 
-std::unique_ptr<PrinterPS> BSPRLIST() {
+std::unique_ptr<PrinterPS> BSPRLIST(plat::Window* owner) {
     bool ret = true;
     plat::print::Printer oPrinter;
     std::vector<std::string> names = oPrinter.list();
     if (names.empty()) {
-        plat::MSGBOX("Fehler - Es sind keine Drucker installiert!", "Auswertung drucken");
+        plat::CONFIRMBOX(owner, "Fehler - Es sind keine Drucker installiert!",
+                         "Auswertung drucken");
         return nullptr;
     }
 
     tbl::DBSELECTAREA(kArtArea);
     if (!tbl::USED()) {
         const std::string dpfad = settings::trimmed(settings::Text::DataFolder) + "\\";
-        if (openEvaluationTable(dpfad, ZemartOpener::Printer) == ZemartOpen::InUse) {
-            plat::MSGBOX(inUseText(dpfad), "Auswertung drucken");
+        const ZemartOpening zemart = openEvaluationTable(dpfad, ZemartOpener::Printer);
+        if (!zemart.setAside.empty()) {
+            plat::CONFIRMBOX(owner, setAsideText(zemart.setAside), kSetAsideTitle);
+        }
+        if (zemart == ZemartOpen::InUse) {
+            plat::CONFIRMBOX(owner, inUseText(dpfad), "Auswertung drucken");
             return nullptr;
         }
     }
@@ -62,13 +68,14 @@ std::unique_ptr<PrinterPS> BSPRLIST() {
     const plat::Size desk = plat::APPDESKTOP()->currentSize();
     plat::PresParam font;
     font.font = "9.Arial";
-    plat::Dialog dlg(plat::APPDESKTOP(), plat::SETAPPWINDOW(),
+    plat::Dialog dlg(plat::APPDESKTOP(), owner ? owner : plat::SETAPPWINDOW(),
                      {(desk.w - 380) / 2, (desk.h - 204) / 2}, {380, 204}, font, true);
     dlg.title = " Auswertung drucken: ";
     dlg.border = plat::BORDER_FIXED_SUNKEN2;
     dlg.minButton = false;
     dlg.maxButton = false;
     dlg.create();
+    dlg.setHelpLink(helpLabel(kHelpPrinterChoice));
     dlg.setModalState(plat::MODAL_APPLICATION);
     plat::Window* area = dlg.drawingArea();
 

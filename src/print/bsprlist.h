@@ -9,6 +9,7 @@
 namespace plat {
 class ListBox;
 class Static;
+class Window;
 }  // namespace plat
 
 namespace vok {
@@ -42,8 +43,9 @@ plat::print::Printer& CONFIGUREPRINTER(plat::ListBox& oPrList, plat::print::Prin
 // evaluation table of the data folder in area 15 when that area is empty (a table open there is
 // used as it is). Enter, the print button and the close box confirm: the result is a
 // presentation space on the printer marked last (the default when none was marked); Esc and the
-// cancel button give nullptr.
+// cancel button give nullptr. owner: the window that asks for the print (nullptr: the application
+// window); the choice and its boxes stay above it.
 // REQUIRES: GUI thread; the settings are declared.
-std::unique_ptr<PrinterPS> BSPRLIST();
+std::unique_ptr<PrinterPS> BSPRLIST(plat::Window* owner);
 
 }  // namespace vok

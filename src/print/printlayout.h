@@ -3,7 +3,9 @@
 // Positions are the print's units: 0.1 mm from the bottom-left corner of the page, y upwards.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,27 @@ inline constexpr PrintColumn kPrintColumns[5] = {{100, false, "Warengruppe"},
                                                  {610, false, "Artikelbezeichnung"},
                                                  {1500, true, "Menge"},
                                                  {1900, true, "letzter Verkauf"}};
+
+// Where each column's texts may go in the print font: the left columns from their x to a gap before
+// the next column, the two right-aligned figures back from their x as far as their widest text
+// (heading or value) needs, the article text in what is left between. Spans never overlap; one
+// may be empty (right < left) when the font leaves it no room.
+struct PrintSpan {
+    int left = 0;
+    int right = 0;
+    int room() const { return right > left ? right - left : 0; }
+};
+// The width of an ANSI text in the print font, in the print's units (the printer's own metrics).
+using TextWidth = std::function<int(std::string_view ansi)>;
+std::array<PrintSpan, 5> printColumnSpans(const TextWidth& width);
+// The distance kept between two texts side by side: a blank of the font, at least 1 mm.
+int printGap(const TextWidth& width);
+
+// A text cut to its longest beginning that fits into room ("" when not even one character does).
+std::string fitText(std::string_view ansi, int room, const TextWidth& width);
+// A figure without its leading blanks when it fits into room; otherwise "#" marks filling the
+// room, as a figure cut short would be a wrong one.
+std::string fitFigure(std::string_view ansi, int room, const TextWidth& width);
 
 // The printer choice's page count for the table's record count: "keine Daten!", "1 Seite",
 // "2 Seiten", ...

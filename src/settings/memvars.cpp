@@ -43,7 +43,7 @@ std::string takeSettings(const plat::MemvarList& stored) {
             continue;
         }
         if (!wrong.empty()) wrong += ", ";
-        wrong += name + " (" + v.typeLetter() + " statt " + (e->flag ? "L" : "C") + ")";
+        wrong += name + " (" + v.typeLetter() + " statt " + (e->flag() ? "L" : "C") + ")";
     }
     return wrong;
 }
@@ -68,11 +68,10 @@ std::string programFolderRefusal() {
         static_cast<std::size_t>(settings::width(settings::Text::ProgramFolder));
     const std::string start = "VOK->ZEM kann nicht aus diesem Ordner gestartet werden:\n" +
                               plat::wrapUtf8(plat::oemToUtf8(folder), 48, '\\') + "\n\n";
-    const std::string end = "\n\nBitte VOK->ZEM aus einem Ordner mit kürzerem Pfad starten.";
     if (folder.size() > limit) {
         return start + "Der Pfad ist " + std::to_string(folder.size()) +
-               " Zeichen lang; VOK->ZEM kann sich höchstens " + std::to_string(limit) + " merken." +
-               end;
+               " Zeichen lang; VOK->ZEM kann sich höchstens " + std::to_string(limit) +
+               " merken.\n\nBitte VOK->ZEM aus einem Ordner mit kürzerem Pfad starten.";
     }
     // A name that the OEM code page cannot spell comes back with "?" and names nothing.
     // A working folder that is gone is not this check's to report (the start cannot create
@@ -82,7 +81,10 @@ std::string programFolderRefusal() {
     if (ec) return {};
     const auto host = plat::resolvePath(folder);
     if (!host || !std::filesystem::equivalent(*host, here, ec)) {
-        return start + "Der Pfad enthält Zeichen, die VOK->ZEM nicht speichern kann." + end;
+        return start +
+               "Der Pfad enthält Zeichen, die VOK->ZEM nicht speichern kann.\n\nBitte VOK->ZEM "
+               "aus einem Ordner starten, in dessen Pfad nur westeuropäische Buchstaben, Ziffern "
+               "und Satzzeichen vorkommen, oder den Ordner umbenennen.";
     }
     return {};
 }

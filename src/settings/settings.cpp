@@ -1,75 +1,25 @@
 #include "settings/settings.h"
 
-#include <array>
-
 #include "platform/error/error.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "settings/catalog.h"
-#include "settings/intake.h"
-#include "settings/memvars.h"
 
 namespace vok::settings {
-
-namespace catalog {
-namespace {
-
-constexpr std::array<Entry, 17> kEntries{{
-    {"_PR_NPFAD", false, 80, "C:\\VOKDATEN"},
-    {"_PR_DFUPFAD", false, 80, "A:"},
-    {"_PR_DFUOUT", false, 40, "VOK2ZEM.TXT"},
-    {"_PR_INTADR", false, 80, kIntakeAddress},
-    {"_PR_LPFAD", false, 80, ""},
-    {"_PR_VERSION", false, 4, "2.01"},
-    {"_PR_KUNDNAM", false, 80, ""},
-    {"_PR_FINAME", false, 20, ""},
-    {"_PR_FINUM", false, 6, ""},
-    {"_PR_GESNR", false, 6, ""},
-    {"_PR_SAVEPFAD", false, 80, "C:\\OLVASAVE"},
-    {"_PR_WSYSMB", false, 4, ""},
-    {"_PR_LZENTR", true, 0, ""},
-    {"_PR_LHJOUR", true, 0, ""},
-    {"_PR_LINDX", true, 0, ""},
-    {"_PR_ASPREIS", true, 0, ""},
-    {"_PR_PRFONT", false, 30, "8.Arial"},
-}};
-
-// Rows of kEntries by key.
-constexpr std::array<std::size_t, 13> kTextRow{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16};
-constexpr std::array<std::size_t, 4> kFlagRow{12, 13, 14, 15};
-constexpr std::size_t kProgramFolderRow = 4;
-
-}  // namespace
-
-std::span<const Entry> entries() { return kEntries; }
-
-plat::Value defaultValue(const Entry& e) {
-    if (e.flag) return plat::Value(false);
-    if (&e == &kEntries[kProgramFolderRow]) return plat::Value(programFolder());
-    return plat::Value(plat::PADR(e.text, e.width));
-}
-
-bool fits(const Entry& e, const plat::Value& v) { return e.flag ? v.isLogical() : v.isText(); }
-
-}  // namespace catalog
 
 namespace {
 
 using catalog::Entry;
 
-const Entry& entry(Text key) {
-    return catalog::kEntries[catalog::kTextRow[static_cast<std::size_t>(key)]];
-}
-const Entry& entry(Flag key) {
-    return catalog::kEntries[catalog::kFlagRow[static_cast<std::size_t>(key)]];
-}
+const Entry& entry(Text key) { return catalog::entry(key); }
+const Entry& entry(Flag key) { return catalog::entry(key); }
 
 void reportWrongType(const Entry& e, const plat::Value& v) {
     plat::ErrorInfo info;
     info.subsystem = "BASE";
     info.genCode = plat::gencode::kArgument;
     info.description = "Einstellung " + std::string(e.name) + " hat den falschen Typ (" +
-                       v.typeLetter() + " statt " + (e.flag ? "L" : "C") + ")";
+                       v.typeLetter() + " statt " + (e.flag() ? "L" : "C") + ")";
     info.operation = std::string(e.name);
     info.canIgnore = true;
     plat::raiseError(info);

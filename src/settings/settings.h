@@ -2,26 +2,8 @@
 //
 // The settings live in public memory variables, and the settings file OLVAPRV.XPF keeps them under
 // those names (memvars.h loads and saves them). No code outside this folder spells the names:
-// everything reads and writes a setting through its key here.
-//
-//   key                       variable       type   width  default
-//   Text::DataFolder          _PR_NPFAD      text   80     "C:\VOKDATEN"
-//   Text::ExportFolder        _PR_DFUPFAD    text   80     "A:"
-//   Text::ExportFile          _PR_DFUOUT     text   40     "VOK2ZEM.TXT"
-//   Text::IntakeAddress       _PR_INTADR     text   80     kIntakeAddress (intake.h)
-//   Text::ProgramFolder       _PR_LPFAD      text   80     the start folder, recomputed at load
-//   Text::Version             _PR_VERSION    text    4     "2.01"
-//   Text::CustomerName        _PR_KUNDNAM    text   80     blanks
-//   Text::BranchName          _PR_FINAME     text   20     blanks
-//   Text::BranchNumber        _PR_FINUM      text    6     blanks
-//   Text::CompanyNumber       _PR_GESNR      text    6     blanks
-//   Text::SaveFolder          _PR_SAVEPFAD   text   80     "C:\OLVASAVE"
-//   Text::CurrencySymbol      _PR_WSYSMB     text    4     blanks
-//   Text::PrintFont           _PR_PRFONT     text   30     "8.Arial"
-//   Flag::Central             _PR_LZENTR     logical       false  (central administration)
-//   Flag::MainJournal         _PR_LHJOUR     logical       false  (evaluate the main journal)
-//   Flag::LocalIndexes        _PR_LINDX      logical       false  (rebuild indexes locally)
-//   Flag::StorePrice          _PR_ASPREIS    logical       false  (turnover from store price)
+// everything reads and writes a setting through its key here. The table in catalog.cpp gives each
+// key its variable, width, default and place in the settings dialog.
 //
 // Contract:
 //  - Texts are OEM bytes at their full width, trailing blanks included (the settings dialog sizes
@@ -55,6 +37,7 @@ enum class Text {
     SaveFolder,
     CurrencySymbol,
     PrintFont,
+    Count  // not a setting: the number of texts
 };
 
 enum class Flag {
@@ -62,6 +45,7 @@ enum class Flag {
     MainJournal,
     LocalIndexes,
     StorePrice,
+    Count  // not a setting: the number of flags
 };
 
 std::string get(Text key);      // full width

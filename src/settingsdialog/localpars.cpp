@@ -1,20 +1,26 @@
 #include "settingsdialog/localpars.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 
 #include "branches/fildir.h"
 #include "common/centerpos.h"
 #include "common/delkey.h"
+#include "common/fieldnav.h"
 #include "common/helpobject.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "export/exportline.h"
 #include "platform/error/callchain.h"
 #include "platform/gui/events.h"
 #include "platform/gui/modalloop.h"
+#include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
-#include "settingsdialog/fontsel.h"
+#include "settings/catalog.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "settingsdialog/fontsel.h"
 
 namespace vok {
 namespace {
@@ -24,54 +30,55 @@ namespace s = settings;
 // The field the dialog counts as current; only LEDIT sets it, only FILGET reads it.
 int nAkt = 0;
 
-constexpr int kFolderField = 1;
-constexpr int kOutputFolderField = 8;
+namespace catalog = s::catalog;
 
-struct EntrySpec {
-    const char* caption;
-    plat::Pos captionAt;
-    plat::Size captionSize;
-    plat::Pos at;
-    plat::Size size;
-    bool upper;  // picture "@!"
-    int group;
-    int bufferLength;
-    s::Text setting;
-};
+// The settings the dialog shows, in the order it makes their fields: those without a number
+// first, then the numbered fields in reading order (top to bottom, left to right), so that
+// field n is the n-th numbered row.
+const std::vector<const catalog::Entry*>& shownRows() {
+    static const std::vector<const catalog::Entry*> rows = [] {
+        std::vector<const catalog::Entry*> out;
+        for (const catalog::Entry& e : catalog::entries())
+            if (!e.field.caption.empty()) out.push_back(&e);
+        std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) {
+            const auto place = [](const catalog::Field& f) {
+                return std::tuple(f.group != 0, -f.at.y, f.at.x);
+            };
+            return place(a->field) < place(b->field);
+        });
+        return out;
+    }();
+    return rows;
+}
 
-// Fields 1 to 9, positions from the group box's bottom left.
-// clang-format off
-const EntrySpec kEntries[] = {
-    // caption                       captionAt   capSize    at          size       upper  gr len setting
-    {"Daten-Ordner:",                {9, 240},   {105, 18}, {140, 240}, {320, 20}, true,  1, 80, s::Text::DataFolder},
-    {"Kunden-Name:",                 {9, 220},   {110, 18}, {140, 220}, {320, 20}, false, 2, 80, s::Text::CustomerName},
-    {"Filial-Nummer:",               {9, 200},   {105, 18}, {140, 200}, {70, 20},  true,  2, 20, s::Text::BranchNumber},
-    {"Filial-Name:",                 {240, 200}, {70, 18},  {320, 200}, {140, 20}, true,  2, 20, s::Text::BranchName},
-    {"ZEM Ges.-Nummer:",             {9, 170},   {130, 18}, {140, 170}, {60, 20},  true,  2, 20, s::Text::CompanyNumber},
-    {"Währungssymbol Daten-Output:", {215, 170}, {180, 18}, {400, 170}, {60, 20},  true,  2, 20, s::Text::CurrencySymbol},
-    {"Dateiname Output:",            {9, 140},   {130, 18}, {140, 140}, {150, 20}, true,  2, 40, s::Text::ExportFile},
-    {"Ordner Output:",               {9, 120},   {130, 18}, {140, 120}, {320, 20}, true,  2, 80, s::Text::ExportFolder},
-    {"Email Adresse Zem:",           {9, 100},   {130, 18}, {140, 100}, {320, 20}, false, 2, 80, s::Text::IntakeAddress},
-};
-// clang-format on
+// The number of the field that shows a setting.
+int fieldNumber(catalog::Key key) {
+    int n = 0;
+    for (const catalog::Entry* e : shownRows()) {
+        if (e->field.group == 0) continue;
+        ++n;
+        if (e->key == key) return n;
+    }
+    return 0;
+}
 
-struct CheckSpec {
-    const char* caption;
-    plat::Pos at;
-    plat::Size size;
-    int group;
-    s::Flag setting;
-};
+// How many fields are numbered.
+int fieldCount() {
+    return static_cast<int>(std::count_if(shownRows().begin(), shownRows().end(),
+                                          [](const auto* e) { return e->field.group != 0; }));
+}
 
-// Fields 10 to 13.
-const CheckSpec kChecks[] = {
-    {"Zentral-Verwaltung installiert ", {10, 80}, {320, 16}, 2, s::Flag::Central},
-    {"Haupt-Journal auswerten ", {10, 60}, {320, 16}, 2, s::Flag::MainJournal},
-    {"Eigene Index-Dateien erzeugen ", {10, 40}, {220, 16}, 3, s::Flag::LocalIndexes},
-    {"Preise über Artikelstamm  korigieren", {240, 40}, {220, 16}, 3, s::Flag::StorePrice},
-};
+// The two folder fields, where F4 and the folder button choose a folder.
+int folderField() { return fieldNumber(s::Text::DataFolder); }
+int outputFolderField() { return fieldNumber(s::Text::ExportFolder); }
 
-constexpr int kFields = 13;
+plat::Pos posOf(const catalog::Box& b) { return {b.x, b.y}; }
+plat::Size sizeOf(const catalog::Box& b) { return {b.w, b.h}; }
+
+s::Link linkOf(catalog::Key key) {
+    return key.flag ? s::link(static_cast<s::Flag>(key.index))
+                    : s::link(static_cast<s::Text>(key.index));
+}
 
 // Takes a field's value through its data link.
 void take(plat::Window* field) {
@@ -82,9 +89,9 @@ void take(plat::Window* field) {
     }
 }
 
-plat::Static* caption(plat::Window* parent, plat::Pos at, plat::Size size, const char* text) {
+plat::Static* caption(plat::Window* parent, plat::Pos at, plat::Size size, std::string_view text) {
     auto* t = parent->add<plat::Static>(at, size);
-    t->caption = text;
+    t->caption = std::string(text);
     t->create();
     return t;
 }
@@ -163,51 +170,51 @@ LOCALPARS* LOCALPARS::CREATE() {
     });
     for (plat::PushButton* b : {suchbtn, escButton, fntbtn, oButton}) b->create();
 
-    caption(oGroup, {9, 260}, {80, 18}, "Drucker-Font:");
-    ofsle = oGroup->add<XBPGET>(plat::Pos{140, 260}, plat::Size{320, 20});
-    ofsle->Picture = "@!";
-    ofsle->bufferLength = 30;
-    ofsle->dataLink = s::link(s::Text::PrintFont);
-    ofsle->create();
-    ofsle->SETDATA();
-
-    for (int i = 0; i < 9; ++i) {
-        const EntrySpec& f = kEntries[i];
-        const int n = i + 1;
-        caption(oGroup, f.captionAt, f.captionSize, f.caption);
-        auto* e = oGroup->add<XBPGET>(f.at, f.size);
-        if (f.upper) e->Picture = "@!";
-        e->dataLink = s::link(f.setting);
-        e->group = f.group;
-        e->tabStop = true;
-        e->bufferLength = f.bufferLength;
-        e->keyboardCallback = [this, n](int key) { LEDIT(key, n); };
-        e->lbClickCallback = [this, n] { LEDIT(plat::KEY_GOTO, n); };
-        e->create();
-        e->SETDATA();
-        ADDEDIT(aEdits, e);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const CheckSpec& f = kChecks[i];
-        const int n = 10 + i;
-        auto* c = oGroup->add<plat::CheckBox>(f.at, f.size);
-        c->caption = f.caption;
-        c->dataLink = s::link(f.setting);
-        c->group = f.group;
-        c->tabStop = true;
-        // Keys go to the field navigation only; the space bar ticks the box.
-        c->autoKeyboard = false;
-        c->keyboardCallback = [this, n, c](int key) {
-            if (key == plat::KEY_SPACE) c->setChecked(!c->getChecked());
-            LEDIT(key, n);
-        };
-        c->create();
-        c->setData();
-        ADDEDIT(aEdits, c);
+    // The fields, each bound to its setting; field n's keys and clicks go to LEDIT with n.
+    int n = 0;
+    for (const catalog::Entry* row : shownRows()) {
+        const catalog::Field& f = row->field;
+        const int number = f.group != 0 ? ++n : 0;
+        plat::Window* field = nullptr;
+        if (row->flag()) {
+            auto* c = oGroup->add<plat::CheckBox>(posOf(f.at), sizeOf(f.at));
+            c->caption = std::string(f.caption);
+            c->dataLink = linkOf(row->key);
+            // Keys go to the field navigation only; the space bar ticks the box.
+            c->autoKeyboard = false;
+            if (number != 0) {
+                c->keyboardCallback = [this, number, c](int key) {
+                    if (key == plat::KEY_SPACE) c->setChecked(!c->getChecked());
+                    LEDIT(key, number);
+                };
+            }
+            field = c;
+        } else {
+            caption(oGroup, posOf(f.label), sizeOf(f.label), f.caption);
+            auto* e = oGroup->add<XBPGET>(posOf(f.at), sizeOf(f.at));
+            if (f.upper) e->Picture = "@!";
+            e->dataLink = linkOf(row->key);
+            e->bufferLength = f.bufferLength;
+            if (number != 0) {
+                e->keyboardCallback = [this, number](int key) { LEDIT(key, number); };
+                e->lbClickCallback = [this, number] { LEDIT(plat::KEY_GOTO, number); };
+            }
+            if (row->key == catalog::Key(s::Text::PrintFont)) ofsle = e;
+            field = e;
+        }
+        field->group = f.group;
+        field->tabStop = number != 0;
+        field->create();
+        if (auto* e = dynamic_cast<XBPGET*>(field)) {
+            e->SETDATA();
+        } else {
+            static_cast<plat::CheckBox*>(field)->setData();
+        }
+        if (number != 0) ADDEDIT(aEdits, field);
     }
 
     plat::SETAPPFOCUS(oDlg.get());
-    LEDIT(plat::KEY_GOTO, kFolderField);
+    LEDIT(plat::KEY_GOTO, folderField());
 
     loop.run([this](const plat::LoopEvent& e) {
         if (e.nEvent == plat::EVT_CLOSE) {
@@ -220,11 +227,11 @@ LOCALPARS* LOCALPARS::CREATE() {
         }
         if (e.key == plat::KEY_F2) {
             oButton->disable();
-            ofsle->GETDATA();
-            LOCSAVE();
+            const bool taken = LOCSAVE();  // the printer-font field first, then the others
             plat::SLEEP(10);
             oButton->enable();
-            return plat::LoopNext::End;
+            // A refused field stays open for correction.
+            return taken ? plat::LoopNext::End : plat::LoopNext::GoOn;
         }
         if (e.key == plat::KEY_F3) {
             FONTGET();
@@ -243,43 +250,17 @@ LOCALPARS* LOCALPARS::CREATE() {
     return this;
 }
 
-// Key              new field m                       focus moves
-// PgDn             0                                 no
-// KEY_GOTO         n                                 yes
-// Esc              0                                 no
-// Enter Down Tab   n + 1, from 13 back to 1          yes
-// Up               n - 1, from 1: 0                  yes, unless m is 0
-// any other        n                                 no
-// m 0 saves all fields (except after Esc), so PgDn anywhere and Up in field 1 save and stay.
+// The keys move among the fields as in every entry dialog (common/fieldnav.h), from the last field
+// back to the first. The current field 0 saves all fields (except after Esc), so PgDn anywhere and
+// Up in field 1 save and stay.
 LOCALPARS* LOCALPARS::LEDIT(int nKey, int n) {
-    int m = n;
-    bool moves = false;
-    switch (nKey) {
-        case plat::KEY_PGDN:
-        case plat::KEY_ESC:
-            m = 0;
-            break;
-        case plat::KEY_GOTO:
-            moves = true;
-            break;
-        case plat::KEY_ENTER:
-        case plat::KEY_DOWN:
-        case plat::KEY_TAB:
-            m = n >= kFields ? 1 : n + 1;
-            moves = true;
-            break;
-        case plat::KEY_UP:
-            m = n - 1;
-            moves = m != 0;
-            break;
-        default:
-            break;
-    }
-    if (moves && m > 0 && m <= static_cast<int>(aEdits.size())) {
+    const FieldMove move = fieldKey(nKey, n, fieldCount(), FieldEnd::Wrap);
+    const int m = move.field;
+    if (move.focus && m <= static_cast<int>(aEdits.size())) {
         plat::Window* field = aEdits[m - 1];
         plat::SETAPPFOCUS(field);
         if (auto* e = dynamic_cast<XBPGET*>(field)) e->HOME();
-        if (m == kFolderField || m == kOutputFolderField) {
+        if (m == folderField() || m == outputFolderField()) {
             suchbtn->enable();
         } else {
             suchbtn->disable();
@@ -290,21 +271,36 @@ LOCALPARS* LOCALPARS::LEDIT(int nKey, int n) {
     return this;
 }
 
-LOCALPARS* LOCALPARS::LOCSAVE() {
+bool LOCALPARS::LOCSAVE() {
+    if (refuseFields()) return false;
     ofsle->GETDATA();
     for (plat::Window* field : aEdits) take(field);
     saveSettings();
-    return this;
+    return true;
+}
+
+bool LOCALPARS::refuseFields() {
+    // Cut to the export's columns, a longer company number would name another shop.
+    const int n = fieldNumber(s::Text::CompanyNumber);
+    const std::string why = companyNumberRefusal(static_cast<XBPGET*>(aEdits[n - 1])->editBuffer());
+    if (why.empty()) return false;
+    plat::CONFIRMBOX(
+        oDlg.get(),
+        why + "\nBitte höchstens " + std::to_string(kCompanyNumberWidth) + " Zeichen eingeben.",
+        kFieldRefusedTitle, plat::MB_OK, plat::MB_ICONEXCLAMATION);
+    LEDIT(plat::KEY_GOTO, n);
+    return true;
 }
 
 void LOCALPARS::FILGET() {
-    if (nAkt != kFolderField && nAkt != kOutputFolderField) return;
+    if (nAkt != folderField() && nAkt != outputFolderField()) return;
     const int field = nAkt;
     oDlg->disable();
     // The picker refuses a folder longer than the setting, so padding never cuts one.
-    const int width = s::width(field == kFolderField ? s::Text::DataFolder : s::Text::ExportFolder);
+    const int width =
+        s::width(field == folderField() ? s::Text::DataFolder : s::Text::ExportFolder);
     const std::string chosen = plat::PADR(
-        FILDIR(s::trimmed(s::Text::DataFolder), field == kFolderField ? "KJOURN.DBF" : "",
+        FILDIR(s::trimmed(s::Text::DataFolder), field == folderField() ? "KJOURN.DBF" : "",
                static_cast<std::size_t>(width)),
         width);
     DELKEY();
@@ -325,7 +321,7 @@ void LOCALPARS::FONTGET() {
     DELKEY();
     oDlg->enable();
     plat::SETAPPFOCUS(oDlg.get());
-    LEDIT(plat::KEY_GOTO, kFolderField);
+    LEDIT(plat::KEY_GOTO, folderField());
 }
 
 }  // namespace vok

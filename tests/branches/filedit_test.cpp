@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -83,13 +84,13 @@ struct Evaluation {
 };
 Evaluation gEval;
 
-void recordEvaluation(const std::string& cPath, bool lCentral, bool lBranch) {
+void recordEvaluation(const vok::EvaluationScope& scope) {
     ++gEval.calls;
-    gEval.path = cPath;
-    gEval.central = lCentral;
-    gEval.branch = lBranch;
-    gEval.exported = vok::exportBranch(lBranch);
-    gEval.output = plat::RTRIM(tbl::FIELDGET("FIP", "OUTPUT").text());
+    gEval.path = scope.dataFolder;
+    gEval.central = scope.central;
+    gEval.branch = scope.branch.has_value();
+    gEval.exported = scope.exportBranch();
+    gEval.output = plat::RTRIM(gEval.exported.output);
 }
 
 class BranchRegistry : public ::testing::Test {
@@ -252,7 +253,8 @@ TEST_F(BranchRegistry, FullDiskDuringInsertIsToldAndLosesNothing) {
     ::sigaction(SIGXFSZ, &oldAction, nullptr);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(told.text,
-              "Der Satz konnte nicht eingefügt werden: Datenträger voll.\n\nDas "
+              "Der Satz konnte nicht eingefügt werden.\n\nDie Datei  [ C:\\PROG\\FILPFAD.DBF ]  "
+              "konnte nicht geschrieben werden:\nder Datenträger ist voll.\n\nDas "
               "Filial-Verzeichnis ist unverändert.");
     EXPECT_EQ(records(), before);
 }
@@ -463,6 +465,81 @@ TEST_F(BranchRegistry, OpenEditBelongsToItsRecord) {
          [] { key(Qt::Key_F7); },  // the blank record 2 becomes current
          [] { key(Qt::Key_Return); }, [] { key(Qt::Key_Escape); }});
     EXPECT_EQ(records(), (std::vector<std::string>{"0 1|NEU|||", "0 ||||", "0 2|Zwei|||"}));
+}
+
+// A registry that two working folders share through symbolic links: cell edits, F7 and F8 in one
+// folder all write the one shared file (its links stay links, no copy parts from it), and the
+// other folder sees every change and changes it in turn. Perl XBase reads the shared file.
+TEST_F(BranchRegistry, RegistrySharedThroughLinksStaysOneFile) {
+    five();
+    cwd_.mkdirs("c/shared");
+    cwd_.mkdirs("c/prog2");
+    const std::string shared = cwd_.path("c/shared/FILPFAD.DBF");
+    std::filesystem::rename(file_, shared);
+    std::filesystem::create_symlink("../shared/FILPFAD.DBF", file_);
+    std::filesystem::create_symlink("../shared/FILPFAD.DBF", cwd_.path("c/prog2/FILPFAD.DBF"));
+    const auto sharedRecords = [&] {
+        std::vector<std::string> out;
+        for (const std::string& l : testsupport::xbaseLines(testsupport::xbaseDump(shared), "REC"))
+            out.push_back(l.substr(l.find(' ') + 1));
+        return out;
+    };
+    const auto names = [&](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(cwd_.path(folder)))
+            out.push_back(e.path().filename().string() + (e.is_symlink() ? "@" : ""));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    run({[] { key(Qt::Key_Return); }, [] { type("n1"); }, [] { key(Qt::Key_Return); },
+         [] { key(Qt::Key_Down); }, [] { key(Qt::Key_F7); }, [] { key(Qt::Key_Down); },
+         [] {
+             plat::setNextAnswer(plat::MBID_YES);
+             key(Qt::Key_F8);
+         },
+         [] { key(Qt::Key_Escape); }});
+    EXPECT_EQ(sharedRecords(), (std::vector<std::string>{"0 N1|Eins|||", "0 2|Zwei|||", "0 ||||",
+                                                         "0 4|Vier|||", "0 5|Fuenf|||"}));
+
+    // The other working folder sees all of it, and its F8 and edit reach the first folder.
+    vok::settings::set(vok::settings::Text::ProgramFolder, "C:\\PROG2");
+    std::string line;
+    run({[] { key(Qt::Key_Down); }, [] { key(Qt::Key_Down); },
+         [] {
+             plat::setNextAnswer(plat::MBID_YES);
+             key(Qt::Key_F8);
+         },
+         [] { key(Qt::Key_Right); }, [] { key(Qt::Key_Return); }, [] { type("vier"); },
+         [] { key(Qt::Key_Return); },
+         [&] {
+             line = recordLine();
+             key(Qt::Key_Escape);
+         }});
+    EXPECT_EQ(line, "Satz    3    Feld:  Filial-Name:");
+    EXPECT_EQ(sharedRecords(), (std::vector<std::string>{"0 N1|Eins|||", "0 2|Zwei|||",
+                                                         "0 4|VIER|||", "0 5|Fuenf|||"}));
+    EXPECT_EQ(records(), sharedRecords());  // read through the first folder's link
+    EXPECT_EQ(names("c/prog"), std::vector<std::string>{"FILPFAD.DBF@"});
+    EXPECT_EQ(names("c/prog2"), std::vector<std::string>{"FILPFAD.DBF@"});
+    EXPECT_EQ(names("c/shared"), std::vector<std::string>{"FILPFAD.DBF"});
+}
+
+// A link whose file is gone (the shared folder not mounted) is no missing registry: making a
+// local one would part the folders without a word. The user is told, and the link stays.
+TEST_F(BranchRegistry, LinkToAMissingRegistryIsToldAndLeftAlone) {
+    std::filesystem::create_symlink("../shared/FILPFAD.DBF", file_);
+    const int before = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    vok::FILPFAD();
+    EXPECT_EQ(plat::messageBoxCount(), before + 1);
+    const std::string text = plat::lastMessageBox().text;
+    EXPECT_NE(text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos) << text;
+    EXPECT_NE(text.find("../shared/FILPFAD.DBF"), std::string::npos) << text;
+    EXPECT_EQ(plat::lastMessageBox().buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(registry(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_symlink(file_));
+    EXPECT_FALSE(std::filesystem::exists(cwd_.path("c/shared")));
 }
 
 TEST_F(BranchRegistry, MissingTableIsCreatedOnlyWhenWanted) {

@@ -26,7 +26,7 @@ TEST(GraRightAt, TextsEndAtTheGivenX) {
         int y = 2800;
         for (const auto& t : texts) vok::GRARIGHTAT(ps, {1900, y -= 40}, t.first);
         vok::GRARIGHTAT(ps, {1500, 100}, "");
-        dev.endDoc();
+        dev.endDoc(nullptr);
     }
     const auto pages = testsupport::pdfPages(pr::lastPdfJob());
     ASSERT_EQ(pages.size(), 1u);

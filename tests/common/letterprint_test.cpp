@@ -54,7 +54,7 @@ class LetterTest : public ::testing::Test {
             dev.startDoc();
             fn(ps);
             pr::GRASTRINGAT(ps, {10, 10}, ".");  // so that an empty page is still put out
-            dev.endDoc();
+            dev.endDoc(nullptr);
         }
         const auto pages = testsupport::pdfPages(pr::lastPdfJob());
         EXPECT_EQ(pages.size(), 1u);

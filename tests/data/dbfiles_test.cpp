@@ -159,6 +159,25 @@ TEST_F(Dbfiles, ZemartHeldByAnotherVokZemIsToldInGerman) {
     EXPECT_EQ(testsupport::readFile(data("ZEMART.DBF")), before);
 }
 
+// A damaged ZEMART (ours, rebuilt by every run) no longer stops every opening with a runtime
+// error: the box says in German which file was set aside under which name, and the tables open.
+TEST_F(Dbfiles, DamagedZemartIsSetAsideAndToldInGerman) {
+    testsupport::writeFile(data("ZEMART.DBF"), "Das ist keine Tabelle, nur ein Text.\r\n");
+    const int boxes = plat::messageBoxCount();
+    plat::setNextAnswer(plat::MBID_OK);
+    EXPECT_TRUE(vok::DBFILES(true, "C:\\VOKDATEN", false));
+    EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+    EXPECT_EQ(plat::lastMessageBox().title, vok::kSetAsideTitle);
+    const std::string text = plat::lastMessageBox().text;
+    EXPECT_NE(text.find("[ C:\\VOKDATEN\\ZEMART.DBF ]  ist beschädigt:\rKeine dBASE-III-Tabelle"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[ C:\\VOKDATEN\\ZEMDEF01.DBF ]  beiseitegelegt"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(data("ZEMDEF01.DBF")),
+              "Das ist keine Tabelle, nur ein Text.\r\n");
+    EXPECT_EQ(tableIn(15), "ZEMART.DBF");
+}
+
 // A damaged index of the back office goes to the error handler; when that lets it pass, the
 // table counts as having no index.
 TEST_F(Dbfiles, DamagedIndexPassedByTheHandlerCountsAsFaulty) {

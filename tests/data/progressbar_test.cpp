@@ -9,7 +9,6 @@
 
 #include "platform/gui/events.h"
 #include "platform/gui/window.h"
-#include "platform/memvar/memvar.h"
 #include "platform/table/table.h"
 #include "support/temp_cwd.h"
 
@@ -33,7 +32,8 @@ class ProgressBar : public ::testing::Test {
     void TearDown() override { dlg_->destroy(); }
 
     PROGRESSBAR* makeBar(bool create = true) {
-        auto* bar = dlg_->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16});
+        auto* bar =
+            dlg_->drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16}, text_);
         if (create) bar->create();
         return bar;
     }
@@ -127,8 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](PROGRESSBAR& b) { b.INCREMENT(77); }, 0, 100, 0, 77}));
 
 TEST_F(ProgressBar, CaptionOnlyAtMultiplesOfEvery) {
-    plat::PrivateScope scope;
-    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar(false);  // no thread: the signal stays set for the check
     text_->setCaption("start");
     struct Step {
@@ -149,21 +147,26 @@ TEST_F(ProgressBar, CaptionOnlyAtMultiplesOfEvery) {
     EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:       230");
 }
 
-TEST_F(ProgressBar, IncrementWritesTheInnermostText) {
-    auto* outer = dlg_->drawingArea()->add<plat::Static>(plat::Pos{10, 70}, plat::Size{300, 16});
-    outer->create();
-    plat::PrivateScope outerScope;
-    declareProgressVars(outerScope, outer);
-    PROGRESSBAR* bar = makeBar(false);
-    {
-        plat::PrivateScope innerScope;
-        declareProgressVars(innerScope, text_);
-        bar->INCREMENT(100);
-        EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:       100");
-        EXPECT_EQ(outer->getCaption(), "");
-    }
-    bar->INCREMENT(300);
-    EXPECT_EQ(outer->getCaption(), "Daten-Satz Nr.:       300");
+// Two dialogs with a bar each, one opened over the other (the export over the new-evaluation
+// dialog): each bar writes only into its own dialog's caption line, whichever is in front.
+TEST_F(ProgressBar, IncrementWritesTheCaptionOfItsOwnDialog) {
+    PROGRESSBAR* outerBar = makeBar(false);
+    plat::Dialog inner(plat::APPDESKTOP(), dlg_.get(), plat::Pos{150, 150}, plat::Size{420, 200});
+    inner.create();
+    auto* innerText =
+        inner.drawingArea()->add<plat::Static>(plat::Pos{10, 40}, plat::Size{300, 16});
+    innerText->create();
+    auto* innerBar =
+        inner.drawingArea()->add<PROGRESSBAR>(plat::Pos{10, 10}, plat::Size{290, 16}, innerText);
+    innerBar->INCREMENT(100);
+    EXPECT_EQ(innerText->getCaption(), "Daten-Satz Nr.:       100");
+    EXPECT_EQ(text_->getCaption(), "");
+    outerBar->INCREMENT(300);
+    EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:       300");
+    EXPECT_EQ(innerText->getCaption(), "Daten-Satz Nr.:       100");
+    inner.destroy();
+    outerBar->INCREMENT(400);
+    EXPECT_EQ(text_->getCaption(), "Daten-Satz Nr.:       400");
 }
 
 TEST_F(ProgressBar, IncrementWithoutPositionTakesTheRecordNumber) {
@@ -173,8 +176,6 @@ TEST_F(ProgressBar, IncrementWithoutPositionTakesTheRecordNumber) {
     for (int i = 0; i < 12; ++i) plat::table::DBAPPEND();
     plat::table::DBGOTO(12);
 
-    plat::PrivateScope scope;
-    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar(false);
     bar->every = 4;
     bar->INCREMENT();
@@ -248,8 +249,6 @@ TEST_F(ProgressBar, DestroyingTheDialogEndsTheThread) {
 TEST_F(ProgressBar, IncrementsWhileTheThreadDraws) {
     // Many positions, every one of them waking the thread: the values the thread reads change
     // under it all the time (ThreadSanitizer checks this run).
-    plat::PrivateScope scope;
-    declareProgressVars(scope, text_);
     PROGRESSBAR* bar = makeBar();
     bar->MINIMUM(1);
     bar->every = 1;

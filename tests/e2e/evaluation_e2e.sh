@@ -12,7 +12,9 @@ program=$1
 demo=$2
 expect=$3
 
-for tool in Xvfb xdotool perl; do
+# xdg-open is what the program's mail hand-off runs: the set-up installs it (below, a stand-in
+# takes its place so that no mail program opens).
+for tool in Xvfb xdotool perl xdg-open; do
   command -v "$tool" > /dev/null || { echo "$tool is missing"; exit 1; }
 done
 
@@ -106,7 +108,12 @@ new_evaluation_dialog() {
   sleep 0.3
 }
 
-(cd "$work" && exec "$program") > "$scratch/program.log" 2>&1 &
+# The mail hand-off's opener: a stand-in first on the program's PATH records its arguments.
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\n' "$scratch/xdg-open.args" > "$scratch/bin/xdg-open"
+chmod +x "$scratch/bin/xdg-open"
+
+(cd "$work" && export PATH="$scratch/bin:$PATH" && exec "$program") > "$scratch/program.log" 2>&1 &
 program_pid=$!
 new_evaluation_dialog 01032024 31032024
 before_run=$(zemart_stamp)
@@ -153,6 +160,22 @@ wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
 keys Escape
 wait_gone "ZEM:" || fail "the evaluation window did not close"
 
+# "Email versenden" in the help menu starts xdg-open with the one argument mailto: and the intake
+# address of the settings (the default placeholder in a new working folder), and no message.
+case_mail_handoff() {
+  keys alt+h e
+  for _ in $(seq 50); do [ -s "$scratch/xdg-open.args" ] && break; sleep 0.1; done
+  [ -s "$scratch/xdg-open.args" ] || fail "the mail hand-off did not start xdg-open"
+  [ "$(cat "$scratch/xdg-open.args")" = "mailto:daten@zem-institut.example" ] ||
+    fail "xdg-open got: $(cat "$scratch/xdg-open.args")"
+  sleep 2
+  if xdotool search --onlyvisible --name "^Email Versand:$" > /dev/null 2>&1; then
+    fail "the mail hand-off told of a failure"
+  fi
+  echo "the mail hand-off started xdg-open mailto:daten@zem-institut.example"
+}
+case_mail_handoff
+
 # "Beenden ", the last item of the first menu: the program ends without a question.
 keys alt+a Up Return
 for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
@@ -172,9 +195,10 @@ fi
 echo "ZEMART holds $(wc -l <<< "$got") records, as the journals call for"
 
 # A run that a write error ends (the data folder full: the file size limit of the program stands
-# in for a small disk): the runtime error box, Abbrechen, "Nein" to ending the program; the run is
-# not taken for done. The export file of the run before stays byte for byte, ZEMART is left empty
-# and carries no mark of an unfinished run, and the log of the error box names the German cause.
+# in for a small disk): the box "Datenträger voll" in plain words, Abbrechen, and no question
+# whether to end the program; the run is not taken for done. The export file of the run before
+# stays byte for byte, ZEMART is left empty and carries no mark of an unfinished run, and the log
+# of the error box names the German cause.
 case_run_error() {
   cp "$export_file" "$scratch/export.before"
   # Half of what the March run wrote: the four months' run needs more.
@@ -186,14 +210,19 @@ case_run_error() {
   program_pid=$!
   new_evaluation_dialog 01022024 31052024
   keys F2
-  answer_box "^Laufzeitfehler$" a "no runtime error box for the full data folder"
-  answer_box "^Programm Ende:$" n "Abbrechen did not ask whether to end the program"
-  wait_gone "^Programm Ende:$" || fail "the question did not close"
-  sleep 1.5
+  local box
+  box=$(wait_window "^Datenträger voll$") || fail "no box for the full data folder"
   [ -z "${E2E_SHOTS:-}" ] || import -display "$DISPLAY" -window root "$E2E_SHOTS/run_error.png"
+  xdotool windowfocus --sync "$box" 2> /dev/null || true
+  keys a
+  wait_gone "^Datenträger voll$" || fail "the box did not close"
+  sleep 1.5
+  if xdotool search --onlyvisible --name "^Programm Ende:$" > /dev/null 2>&1; then
+    fail "a full disk asked whether to end the program"
+  fi
   cmp -s "$export_file" "$scratch/export.before" || fail "the failed run changed the export file"
-  grep -a -q "Beschreibung:  Schreibfehler" "$work/QRXERROR.LOG" ||
-    fail "the error log does not name the write error"
+  grep -a -q "Beschreibung:  Datenträger voll" "$work/QRXERROR.LOG" ||
+    fail "the error log does not name the full disk"
   wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
   keys Escape
   wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"

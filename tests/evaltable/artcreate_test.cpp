@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/error/error.h"
 #include "platform/table/ntx.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
+#include "support/file_size_limit.h"
 #include "support/temp_cwd.h"
 #include "support/xbase_perl.h"
 
@@ -114,7 +116,7 @@ TEST_F(Zemart, SoundIndexIsUsedAsItIs) {
 }
 
 // Our own index is rebuilt whenever it cannot be trusted; the back office's are never touched.
-TEST_F(Zemart, UntrustedIndexIsRebuiltWithoutAMessage) {
+TEST_F(Zemart, UntrustedIndexIsRebuilt) {
     struct Case {
         const char* name;
         void (*spoil)(const std::filesystem::path& dir);
@@ -245,6 +247,123 @@ TEST_F(Zemart, ArtcreateLeavesAnExistingFileAndAreaFifteenEmpty) {
     EXPECT_EQ(tbl::SELECT(), vok::kArtArea);
     EXPECT_FALSE(tbl::USED());
     EXPECT_EQ(cwd_.read("drive/DATA/ZEMART.DBF"), before);
+}
+
+// Bytes that are no table, or a table whose header does not add up: the same fixed seed each run.
+std::string randomBytes(std::size_t n) {
+    std::string s(n, '\0');
+    unsigned state = 12345;
+    for (char& c : s) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    return s;
+}
+
+// ZEMART is ours and rebuilt by every run: a damaged one is renamed aside under a name the result
+// gives and replaced by an empty table, without a runtime error; its old index goes with it.
+TEST_F(Zemart, DamagedTableIsSetAsideAndReplacedByAnEmptyOne) {
+    tableWith({"300", "100"});
+    const std::string good = cwd_.read("drive/DATA/ZEMART.DBF");
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", randomBytes(3000)},
+        {"header cut short", good.substr(0, 20)},
+        {"header without its field list", good.substr(0, 100)},
+        {"empty file", ""},
+        {"a text file", "Artikel;Menge\r\n4006381333931;3\r\n"},
+        {"more records counted than the file holds", good.substr(0, good.size() - 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tbl::DBCLOSEALL();
+        for (const char* f : {"ZEMDEF01.DBF", "ZEMART.RUN"}) std::filesystem::remove(host(f));
+        cwd_.write("drive/DATA/ZEMART.DBF", c.bytes);
+        cwd_.write("drive/DATA/ZEMART.RUN", "left by a run");
+        const vok::ZemartOpening opening = openEvaluationTable(kFolder, ZemartOpener::Tables);
+        EXPECT_EQ(opening, vok::ZemartOpen::Opened);
+        expectOpenAsArt();
+        EXPECT_TRUE(vok::zemartLayoutMatches(tbl::currentArea().table()));
+        EXPECT_EQ(tbl::LASTREC(), 0u);
+        EXPECT_TRUE(inOrder().empty());
+        EXPECT_FALSE(exists("ZEMART.RUN"));
+        ASSERT_EQ(opening.setAside.size(), 1u);
+        EXPECT_EQ(opening.setAside[0].file, "C:\\DATA\\ZEMART.DBF");
+        EXPECT_EQ(opening.setAside[0].aside, "C:\\DATA\\ZEMDEF01.DBF");
+        EXPECT_EQ(cwd_.read("drive/DATA/ZEMDEF01.DBF"), c.bytes);
+        const std::string text = vok::setAsideText(opening.setAside);
+        EXPECT_NE(text.find("[ C:\\DATA\\ZEMART.DBF ]  ist beschädigt"), std::string::npos) << text;
+        EXPECT_NE(text.find("[ C:\\DATA\\ZEMDEF01.DBF ]  beiseitegelegt"), std::string::npos)
+            << text;
+    }
+    // The printer choice, which takes any layout, meets damage the same way.
+    tbl::DBCLOSEALL();
+    cwd_.write("drive/DATA/ZEMART.DBF", randomBytes(500));
+    const vok::ZemartOpening printer = openEvaluationTable(kFolder, ZemartOpener::Printer);
+    expectOpenAsArt();
+    ASSERT_EQ(printer.setAside.size(), 1u);
+    EXPECT_EQ(printer.setAside[0].aside, "C:\\DATA\\ZEMDEF02.DBF");
+}
+
+// A damaged index is set aside and built again from the table: the evaluation stays. An index
+// that only does not match (UntrustedIndexIsRebuilt) is no damage and needs no word.
+TEST_F(Zemart, DamagedIndexIsSetAsideAndRebuiltFromTheTable) {
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", randomBytes(4096)},
+        {"empty file", ""},
+        {"a text file", "ZEMART index\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tbl::DBCLOSEALL();
+        std::filesystem::remove(host("ZEMDEF01.NTX"));
+        std::filesystem::remove(host("ZEMART.DBF"));
+        tableWith({"300", "100", "200"});
+        cwd_.write("drive/DATA/ZEMART.NTX", c.bytes);
+        const vok::ZemartOpening opening = openEvaluationTable(kFolder, ZemartOpener::Tables);
+        expectOpenAsArt();
+        EXPECT_EQ(inOrder(), (std::vector<std::string>{"100", "200", "300"}));
+        ASSERT_EQ(opening.setAside.size(), 1u);
+        EXPECT_EQ(opening.setAside[0].file, "C:\\DATA\\ZEMART.NTX");
+        EXPECT_EQ(opening.setAside[0].aside, "C:\\DATA\\ZEMDEF01.NTX");
+        EXPECT_EQ(cwd_.read("drive/DATA/ZEMDEF01.NTX"), c.bytes);
+        EXPECT_NE(vok::setAsideText(opening.setAside).find("die Auswertung ist erhalten"),
+                  std::string::npos);
+    }
+    // Set-aside files are never overwritten: the next one takes the next free number.
+    tbl::DBCLOSEALL();
+    cwd_.write("drive/DATA/ZEMART.NTX", randomBytes(2048));
+    const vok::ZemartOpening next = openEvaluationTable(kFolder, ZemartOpener::Tables);
+    ASSERT_EQ(next.setAside.size(), 1u);
+    EXPECT_EQ(next.setAside[0].aside, "C:\\DATA\\ZEMDEF02.NTX");
+    EXPECT_EQ(cwd_.read("drive/DATA/ZEMDEF01.NTX"), "ZEMART index\r\n");
+}
+
+// No room for a new ZEMART (the file size limit below its header stands in for a full data
+// folder): the error says "Datenträger voll", names the table, and that nothing was made of it.
+TEST_F(Zemart, AFullDiskStopsTheCreationInPlainWords) {
+    std::vector<plat::ErrorInfo> told;
+    {
+        const plat::ScopedErrorHandler handler([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            told.push_back(e);
+            throw plat::RuntimeError(e);
+        });
+        const testsupport::FileSizeLimit smallDisk(300);
+        EXPECT_THROW(openEvaluationTable(kFolder, ZemartOpener::Tables), plat::RuntimeError);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, plat::kDiskFull);
+    EXPECT_EQ(told[0].filename, host("ZEMART.DBF").string());
+    EXPECT_EQ(
+        told[0].unchanged,
+        "Die Tabelle wurde nicht angelegt; eine Datei, die schon so hieß, blieb unverändert.");
+    EXPECT_FALSE(exists("ZEMART.DBF"));
+    EXPECT_TRUE(std::filesystem::is_empty(host("")));
 }
 
 TEST_F(Zemart, PerlReadsTheTableAndItsIndex) {

@@ -17,6 +17,7 @@
 #include "common/windowvars.h"
 #include "common/xbpget.h"
 #include "data/dbfiles.h"
+#include "evaltable/artcreate.h"
 #include "evaluation/evaltexts.h"
 #include "evaluation/newevaluationdialog.h"
 #include "evaluation/window_fixture.h"
@@ -224,7 +225,7 @@ TEST_F(EvaluationWindow, EmptyTableDisablesTheMainWindowAndEscCloses) {
         rows = browse()->rowCount();
         key(w, Qt::Key_Escape);
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_FALSE(mainEnabled);
     EXPECT_TRUE(main_->isEnabled());
     EXPECT_EQ(shown, "Keine Auswertung vorhanden!");
@@ -255,7 +256,7 @@ TEST_F(EvaluationWindow, HeadingOfTheLastRunAndTheBrowse) {
             button(w, "beenden  ESC")->click();
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(shown, "Letzte Auswertung vom  01.11.2026  bis  30.11.2026       42 Sätze");
     EXPECT_EQ(firstCell, "A100");
     EXPECT_EQ(lastVisible, "A141");
@@ -284,7 +285,7 @@ TEST_F(EvaluationWindow, DeleteAsksAndTheNextRecordTakesThePlace) {
             });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(boxText, "Daten-Satz wirklich löschen ?|Achtung !!  Datensatz löschen:");
     EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
     EXPECT_EQ(afterNo, (std::vector<std::string>{"A1", "B2", "C3"}));
@@ -298,7 +299,7 @@ TEST_F(EvaluationWindow, DeleteAsksAndTheNextRecordTakesThePlace) {
         shown = status();
         key(w, Qt::Key_Escape);
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(shown, "");
 }
 
@@ -316,10 +317,56 @@ TEST_F(EvaluationWindow, KeysOnAButtonOnlyEscActs) {
             key(w, Qt::Key_Escape);
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(plat::messageBoxCount(), boxes);
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(window(), nullptr);
+}
+
+// A table that no run completed: F3 and F5 ask before it goes out. Each box belongs to the window
+// that asked (the print's question to the evaluation window, the export's to the export dialog,
+// which belongs to the evaluation window), so none of them brings the main window to the front.
+TEST_F(EvaluationWindow, PrintAndExportBoxesBelongToTheWindowThatAsked) {
+    writeZemart({{"A1", 1}});
+    vok::DBFILES(false, "C:\\VOKDATEN\\", false);
+    vok::markRunStarted();
+    tbl::DBCLOSEALL();
+    QWidget *evaluation = nullptr, *exporting = nullptr;
+    QWidget *printQuestion = nullptr, *exportDialog = nullptr, *exportQuestion = nullptr;
+    const auto exportWindow = [] {
+        return testsupport::shownWindowStartingWith(" Auswertung  Output");
+    };
+    const auto answerNo = [](QWidget** owner) {
+        testsupport::onNextMessageBox([owner](QMessageBox* box) {
+            *owner = testsupport::ownerOf(box);
+            testsupport::clickButton(testsupport::buttonOf(box, "Nein"));
+        });
+    };
+    whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+        evaluation = w;
+        answerNo(&printQuestion);
+        key(w, Qt::Key_F3);
+        afterKeys([&, w] {
+            key(w, Qt::Key_F5);
+            testsupport::whenWaiting([&] { return exportWindow() != nullptr; },
+                                     [&, w] {
+                                         exporting = exportWindow();
+                                         exportDialog = testsupport::ownerOf(exporting);
+                                         answerNo(&exportQuestion);
+                                         key(exporting, Qt::Key_F2);
+                                         afterKeys([&, w] {
+                                             key(exporting, Qt::Key_Escape);
+                                             afterKeys([w] { key(w, Qt::Key_Escape); });
+                                         });
+                                     });
+        });
+    });
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+    ASSERT_NE(evaluation, nullptr);
+    ASSERT_NE(exporting, nullptr);
+    EXPECT_EQ(printQuestion, evaluation);
+    EXPECT_EQ(exportDialog, evaluation);
+    EXPECT_EQ(exportQuestion, exporting);
 }
 
 // ---- The dialog
@@ -344,7 +391,7 @@ TEST_F(EvaluationWindow, DialogProposesThePreviousMonthAndMovesTheFocus) {
                       }});
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     const std::string from = plat::DTOC(month.from), to = plat::DTOC(month.to);
     EXPECT_EQ(focus, (std::vector<std::string>{from, to, to, from, from}));
     EXPECT_EQ(cursorWhileOpen, "1");
@@ -404,7 +451,7 @@ TEST_F(EvaluationWindow, F2FromTheGroupFieldRunsWithTheTypedGroup) {
                 });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     ASSERT_EQ(gRequests.size(), 2u);
     const vok::Period month = vok::previousMonth(plat::today());
     EXPECT_EQ(gRequests[0].group, "12           ");
@@ -488,7 +535,7 @@ TEST_F(EvaluationWindow, F2OverAnImpossiblePeriodStartsNothing) {
                 sequence(steps);
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_TRUE(gRequests.empty()) << "no run";
         EXPECT_EQ(shownText, c.message);
         EXPECT_EQ(shownTitle, vok::kPeriodTitle);
@@ -524,7 +571,7 @@ TEST_F(EvaluationWindow, AfterARunTypingGoesIntoTheFromFieldFromItsStart) {
                 });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     ASSERT_EQ(gRequests.size(), 1u);
     EXPECT_EQ(plat::DTOC(gRequests[0].from), "01.01.2000");
     EXPECT_EQ(before, "01.01.2000");
@@ -585,7 +632,7 @@ TEST_F(EvaluationWindow, EscDuringARunCancelsAndNothingReadIsDispatched) {
                                       });
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_EQ(polls, (std::vector<bool>{true, false}));
         EXPECT_TRUE(stillOpen) << "a cancel ends the run, not the dialog";
         EXPECT_EQ(phase, "Auswertung durch Anwender abgebrochen!");
@@ -624,7 +671,7 @@ TEST_F(EvaluationWindow, PaintingFollowsTheRunAtMostEveryHundredMilliseconds) {
                                   });
         });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100;
     EXPECT_GE(statusPaints, 1);
     EXPECT_LE(statusPaints, tenths + 2);

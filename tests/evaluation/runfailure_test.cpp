@@ -11,6 +11,7 @@
 
 #include "common/windowvars.h"
 #include "data/dbfiles.h"
+#include "data/progressbar.h"
 #include "evaltable/artcreate.h"
 #include "evaltable/workareas.h"
 #include "evaluation/dictedit.h"
@@ -90,17 +91,24 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
         const char* artnr;
         std::size_t sizeLimit;  // 0: none
         const char* error;
+        const char* unchanged;  // what the error says stays as it was
     } cases[] = {
         {"PREIS past N(10,2)", 2, 6000000, "4000000000001", 0,
-         "Zahl passt nicht in die Feldbreite von PREIS"},
-        {"data folder full", 300, 10, "", 20000, "Schreibfehler"},
+         "Zahl passt nicht in die Feldbreite von PREIS", ""},
+        {"data folder full", 300, 10, "", 20000, plat::kDiskFull,
+         "Damit endet die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten "
+         "der Warenwirtschaft bleiben unverändert."},
+        // ZEMART emptied, its index not built anew: the clean-up after that must not crash.
+        {"no room for ZEMART.NTX", 300, 10, "", 1500, plat::kDiskFull, "TBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tillLines(c.lines, c.preis, c.artnr);
         std::vector<std::string> errors;
+        std::string unchanged;
         // The error box answered Abbrechen, then "Nein" to ending the program.
         const plat::ScopedErrorHandler box([&](const plat::ErrorInfo& e) -> plat::ErrorAction {
+            if (errors.empty()) unchanged = e.unchanged;
             errors.push_back(e.description);
             throw plat::RuntimeError(e);
         });
@@ -124,10 +132,11 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
                     });
             });
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         disk.reset();
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front(), c.error);
+        EXPECT_EQ(unchanged, c.unchanged);
         EXPECT_TRUE(has(shown, vok::kRunFailed));
         EXPECT_TRUE(has(shown, vok::kRunFailedNoExport));
         EXPECT_FALSE(has(shown, vok::kRunCompleted));
@@ -139,13 +148,45 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
             reopened = status();
             key(w, Qt::Key_Escape);
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_EQ(reopened, vok::kNoEvaluation);
         EXPECT_TRUE(main_->isEnabled());
         (void)mainEnabled;
         std::filesystem::remove(data("KJOURN.DBF"));
         writeBackOffice("VOKDATEN");
     }
+}
+
+// Esc ends a run part-way: the bar shows how far the run got, never a finished run.
+TEST_F(RunFailure, AfterEscTheBarShowsHowFarTheRunGot) {
+    tillLines(300, 10);
+    double drawn = -1, maximum = -1;
+    std::vector<std::string> shown;
+    whenWaitingIn(kWindowTitle, [&](QWidget* w) {
+        key(w, Qt::Key_F2);
+        whenWaitingIn(kDialogTitle, [&](QWidget* d) {
+            key(d, Qt::Key_F2);
+            key(d, Qt::Key_Escape);  // read by the run's first cancel poll, at line 100
+            testsupport::whenWaiting(
+                [] { return dialog() != nullptr; },
+                [&, d] {
+                    shown = labels(d);
+                    for (QWidget* c : d->findChildren<QWidget*>())
+                        if (auto* bar =
+                                dynamic_cast<vok::PROGRESSBAR*>(plat::Window::fromWidget(c))) {
+                            drawn = bar->drawn();
+                            maximum = bar->maximum();
+                        }
+                    key(d, Qt::Key_Escape);
+                    whenWaitingIn(kWindowTitle, [](QWidget* w2) { key(w2, Qt::Key_Escape); });
+                });
+        });
+    });
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+    EXPECT_TRUE(has(shown, vok::kRunCancelled));
+    EXPECT_EQ(drawn, 100);
+    EXPECT_EQ(maximum, 2000);
+    EXPECT_EQ(exportFile(), kOlderExport);
 }
 
 // Another program kills a run part-way (kill -9): the table it leaves is shown as incomplete and
@@ -185,7 +226,7 @@ TEST_F(RunFailure, AKilledRunLeavesATableShownAsIncomplete) {
                     });
             });
     });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     tbl::DBSELECTAREA(vok::kArtArea);
     const long records = static_cast<long>(tbl::LASTREC());
     EXPECT_GT(records, 0);
@@ -207,7 +248,7 @@ TEST_F(RunFailure, ZemartHeldByAnotherVokZemLeavesTheMainWindowUsable) {
     });
     plat::setNextAnswer(plat::MBID_OK);
     const int boxes = plat::messageBoxCount();
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
     EXPECT_EQ(plat::lastMessageBox().text, vok::inUseText("C:\\VOKDATEN\\"));
     EXPECT_TRUE(errors.empty());
@@ -249,7 +290,7 @@ TEST_F(RunFailure, ZemartOfAnotherStructureOpensAsAnEmptyEvaluation) {
             mainDisabled = !main_->isEnabled();
             key(w, Qt::Key_Escape);
         });
-        vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+        vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(shown, vok::kNoEvaluation);
         EXPECT_TRUE(mainDisabled);

@@ -411,7 +411,9 @@ TEST_F(Run, CancelDuringTheInvoicePass) {
     EXPECT_EQ(view.statuses.back(),
               "Auswertung vom  01.05.2024  bis  31.05.2024         199 Stück    Summe netto"
               "     1672.27         0 Sätze");
-    EXPECT_EQ(view.positions.back(), 2000);
+    // The bar stays where the run got, never showing a finished run.
+    EXPECT_EQ(view.ranges, (std::vector<std::vector<long>>{{1, 10, 2000}}));
+    EXPECT_EQ(view.positions.back(), 200);
 }
 
 }  // namespace
@@ -443,7 +445,7 @@ TEST_F(Run, AnErrorInsideTheRunEndsItAsFailedWithAnEmptyTable) {
          "Zahl passt nicht in die Feldbreite von PREIS"},
         {"sum too wide, Ignorieren", true, overflow, 0,
          "Zahl passt nicht in die Feldbreite von PREIS"},
-        {"disk full while ZEMART grows", false, many, 20000, "Schreibfehler"},
+        {"disk full while ZEMART grows", false, many, 20000, plat::kDiskFull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,10 +92,13 @@ class ExportDialog : public ::testing::Test {
         }
         return out;
     }
-    // The dialog's status line (its private OPrgtx).
+    // The dialog's status line, into which its bar writes too (the text as wide as the bar).
     static std::string status() {
-        auto* s = vok::progressCaption();
-        return s ? s->getCaption() : std::string();
+        QWidget* dlg = testsupport::shownWindowStartingWith(" Auswertung  Output ");
+        if (!dlg) return {};
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            if (l->width() == 330) return l->text().toStdString();
+        return {};
     }
     // Runs steps(dialog) once the dialog is up and its loop waits.
     static void whenUp(std::function<void(QWidget*)> steps, long records = 5) {
@@ -120,11 +123,14 @@ class ExportDialog : public ::testing::Test {
             },
             records);
     }
-    void run(bool branch = false, bool automatic = false, const char* no = "7",
-             const char* name =
-                 "Filiale S\x81"
-                 "d") {
-        vok::ARTOUTPUT(plat::APPDESKTOP(), no, name, branch, automatic);
+    static vok::ExportBranch southBranch() {
+        return {"7",
+                "Filiale S\x81"
+                "d",
+                ""};
+    }
+    void run(bool automatic = false, const vok::ExportBranch& branch = southBranch()) {
+        vok::ARTOUTPUT(plat::APPDESKTOP(), nullptr, branch, automatic);
     }
     std::string exported(const std::string& rel = "drive/EXPORT/VOK2ZEM.TXT") const {
         return cwd_.read(rel);
@@ -280,12 +286,14 @@ TEST_F(ExportDialog, TargetTests) {
     }
 }
 
-// A full disk part-way: the status line says so, the older export stays, no half file.
+// A full disk part-way: the status line says so, a box tells where and that the older export
+// stayed; it did, and there is no half file.
 TEST_F(ExportDialog, AFailedWriteTellsWhyAndKeepsTheOlderExport) {
     cwd_.write("drive/EXPORT/VOK2ZEM.TXT", "older export\r\n");
     plat::testing::failAtomicWritesAfter(700);
     std::string said;
     exportAndClose(&said);
+    plat::setNextAnswer(plat::MBID_OK);
     run();
     EXPECT_EQ(said, "Datei VOK2ZEM.TXT nicht geschrieben: Datenträger voll !");
     EXPECT_EQ(exported(), "older export\r\n");
@@ -294,13 +302,16 @@ TEST_F(ExportDialog, AFailedWriteTellsWhyAndKeepsTheOlderExport) {
          std::filesystem::directory_iterator(cwd_.path("drive/EXPORT")))
         ++entries;
     EXPECT_EQ(entries, 1u);
-    EXPECT_EQ(newBoxes(), 0);
+    EXPECT_EQ(newBoxes(), 1);
+    EXPECT_EQ(plat::lastMessageBox().text,
+              "Die Datei  [ C:\\EXPORT\\VOK2ZEM.TXT ]  konnte nicht geschrieben werden:\nder "
+              "Datenträger ist voll.\n\nEine ältere Datei dieses Namens blieb unverändert.");
 }
 
 // After a run: written at once, no question, closed by itself.
 TEST_F(ExportDialog, AutomaticExportWritesAndCloses) {
     const std::string before = vok::currentTime();
-    run(false, true);
+    run(true);
     const std::string after = vok::currentTime();
     const std::string file = exported();
     EXPECT_EQ(file, expected(file,
@@ -314,11 +325,54 @@ TEST_F(ExportDialog, AutomaticExportWritesAndCloses) {
     // A failure cannot wait in a status line that closes at once: it comes as a box too.
     plat::testing::failAtomicWritesAfter(0);
     plat::setNextAnswer(plat::MBID_OK);
-    run(false, true);
+    run(true);
     EXPECT_EQ(newBoxes(), 1);
     EXPECT_EQ(plat::lastMessageBox().text,
-              "Datei VOK2ZEM.TXT nicht geschrieben: Datenträger voll !");
+              "Die Datei  [ C:\\EXPORT\\VOK2ZEM.TXT ]  konnte nicht geschrieben werden:\nder "
+              "Datenträger ist voll.\n\nEine ältere Datei dieses Namens blieb unverändert.");
     EXPECT_EQ(exported(), file);
+}
+
+// A company number or a figure the export cannot carry: a box names it (in the manual export
+// too: the status line cannot hold the why), and the older export stays.
+TEST_F(ExportDialog, ARefusedExportSaysWhyInABox) {
+    struct Case {
+        const char* name;
+        const char* company;
+        double anzal;  // of the second record, "R\x81ckgabe"; 0 leaves it
+        bool automatic;
+        const char* box;  // how the box begins
+    } cases[] = {
+        {"company number, F2", "12345", 0, false, "Die ZEM Ges.-Nummer \"12345\" hat 5 Zeichen"},
+        {"company number, after a run", "123456", 0, true, "Die ZEM Ges.-Nummer \"123456\""},
+        {"quantity, F2", "0815", 100000, false,
+         "Artikel 4001234567891 (R\xc3\xbc"
+         "ckgabe):\n"},
+        {"quantity, after a run", "0815", -10000, true, "Artikel 4001234567891"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cwd_.write("drive/EXPORT/VOK2ZEM.TXT", "older export\r\n");
+        vok::settings::set(Text::CompanyNumber, c.company);
+        if (c.anzal != 0) {
+            tbl::DBGOTO(2);
+            tbl::FIELDPUT("ANZAL", plat::Value(c.anzal));
+            tbl::DBCOMMIT();
+        }
+        const int before = plat::messageBoxCount();
+        plat::setNextAnswer(plat::MBID_OK);
+        std::string said;
+        if (!c.automatic) exportAndClose(&said);
+        run(c.automatic);
+        if (!c.automatic) {
+            EXPECT_EQ(said, "Datei VOK2ZEM.TXT nicht geschrieben: Wert passt nicht in die Datei !");
+        }
+        ASSERT_EQ(plat::messageBoxCount(), before + 1);
+        EXPECT_EQ(plat::lastMessageBox().text.rfind(c.box, 0), 0u) << plat::lastMessageBox().text;
+        EXPECT_EQ(plat::lastMessageBox().title, "Datensicherung:");
+        EXPECT_EQ(exported(), "older export\r\n");
+        testsupport::fillZemart("C:\\VOKDATEN\\", rows_, kFrom, kTo);
+    }
 }
 
 TEST_F(ExportDialog, EmptyTableWritesNothing) {
@@ -341,52 +395,27 @@ TEST_F(ExportDialog, EmptyTableWritesNothing) {
     EXPECT_FALSE(exists("drive/EXPORT/VOK2ZEM.TXT"));
     EXPECT_FALSE(exists("args.txt"));  // F3 started nothing
 
-    run(false, true);  // the automatic export closes without writing
+    run(true);  // the automatic export closes without writing
     EXPECT_FALSE(exists("drive/EXPORT/VOK2ZEM.TXT"));
     EXPECT_EQ(newBoxes(), 0);
 }
 
-// Branch mode takes the file name from the branch registry's current record when it has one.
-TEST_F(ExportDialog, BranchModeTakesTheBranchFileName) {
-    const std::filesystem::path registry = cwd_.path("FILPFAD.DBF");
-    tbl::DBCREATE(registry, {{"FILNR", 'C', 4},
-                             {"FILNAME", 'C', 30},
-                             {"ZEMNUM", 'C', 5},
-                             {"FILPFAD", 'C', 60},
-                             {"OUTPUT", 'C', 12}});
-    tbl::DBSELECTAREA(10);
-    ASSERT_TRUE(tbl::DBUSEAREA(registry, "FIP", plat::table::OpenMode::Exclusive));
-    tbl::DBAPPEND();
-    tbl::FIELDPUT("FILNAME", plat::Value("Filiale Nord"));
-    tbl::FIELDPUT("ZEMNUM", plat::Value("00712"));
-    tbl::FIELDPUT("OUTPUT", plat::Value("fil07.txt"));  // the field's picture makes it upper case
-    tbl::DBAPPEND();
-    tbl::FIELDPUT("FILNAME", plat::Value("Filiale Ost"));
-    tbl::FIELDPUT("ZEMNUM", plat::Value("8"));
-    tbl::DBCOMMIT();
-    // As the evaluation window calls it, on the registry's record.
-    const auto branchRun = [this](std::uint32_t record, bool branch) {
-        tbl::DBSELECTAREA("FIP");
-        tbl::DBGOTO(record);
-        tbl::DBSELECTAREA(vok::kArtArea);
-        const vok::ExportBranch b = vok::exportBranch(branch);
-        run(branch, true, b.number.c_str(), b.name.c_str());
-        tbl::DBSELECTAREA("FIP");
-        const std::string no = tbl::FIELDGET("ZEMNUM").text();
-        const std::string name = tbl::FIELDGET("FILNAME").text();
-        tbl::DBSELECTAREA(vok::kArtArea);
-        return std::make_pair(no, name);
-    };
-
-    auto [no, name] = branchRun(1, true);
+// A branch's export carries the branch's number and name as the registry holds them, and goes
+// to the branch's own file name when it has one; the settings' branch, to the settings' name.
+TEST_F(ExportDialog, ABranchTakesItsOwnFileName) {
+    const vok::ExportBranch north{"00712", plat::PADR("Filiale Nord", 30),
+                                  plat::PADR("fil07.txt", 12)};  // upper case by the picture
+    run(true, north);
     EXPECT_FALSE(exists("drive/EXPORT/VOK2ZEM.TXT"));
     const std::string file = cwd_.read("drive/EXPORT/FIL07.TXT");
-    const std::string want = testsupport::expectedFile(
-        rows_, settingsContext(no, name), plat::today(), kFrom, kTo, file.substr(54, 5));
+    const std::string want =
+        testsupport::expectedFile(rows_, settingsContext(north.number, north.name), plat::today(),
+                                  kFrom, kTo, file.substr(54, 5));
     EXPECT_EQ(file, want);
     EXPECT_EQ(file.substr(63 + 20, 23), "007Filiale Nord        ");
 
-    branchRun(2, true);  // no file name of its own: the settings' one
+    run(true,
+        {"8    ", plat::PADR("Filiale Ost", 30), std::string(12, ' ')});  // no name of its own
     EXPECT_NE(exported().substr(63 + 20, 23).find("8  Filiale Ost"), std::string::npos);
     std::filesystem::remove(cwd_.path("drive/EXPORT/VOK2ZEM.TXT"));
     std::filesystem::remove(cwd_.path("drive/EXPORT/FIL07.TXT"));
@@ -394,38 +423,37 @@ TEST_F(ExportDialog, BranchModeTakesTheBranchFileName) {
     vok::settings::set(Text::BranchName,
                        "Hauptgesch\x84"
                        "ft");
-    branchRun(1, false);  // not in branch mode: the settings' name, number and file name
+    run(true, vok::settingsBranch());  // the settings' name, number and file name
     EXPECT_FALSE(exists("drive/EXPORT/FIL07.TXT"));
     EXPECT_EQ(exported().substr(63 + 20, 23),
               "12 Hauptgesch\xe4"
               "ft       ");
 }
 
-// The dialog's OPrgtx and oProgress are its own; the caller's stay as they were.
-TEST_F(ExportDialog, ThePrivatesOfTheCallerStayUntouched) {
-    plat::Dialog owner(plat::APPDESKTOP(), nullptr, {10, 10}, {200, 100});
-    owner.create();
-    auto* text = owner.drawingArea()->add<plat::Static>(plat::Pos{1, 1}, plat::Size{150, 18});
-    text->caption = "caller";
-    text->create();
-    {
-        plat::PrivateScope privates;
-        vok::declareProgressVars(privates, text);
-        privates.declare("oProgress", plat::Value(42));
-        std::string inside;
-        whenUp([&inside](QWidget* dlg) {
-            inside = status();
-            QTest::keyClick(win(dlg), Qt::Key_F2);
-            testsupport::whenWaiting([] { return status().rfind("Datei", 0) == 0; },
-                                     [dlg] { QTest::keyClick(win(dlg), Qt::Key_Escape); });
-        });
-        run();
-        EXPECT_EQ(inside, "Auswertung mit 5 Sätzen    ");
-        EXPECT_EQ(vok::progressCaption(), text);
-        EXPECT_EQ(text->getCaption(), "caller");
-        EXPECT_EQ(plat::memvarGet("oProgress"), plat::Value(42));
-    }
-    owner.destroy();
+// The automatic export opens over the new-evaluation dialog, which has a counter line and a bar of
+// its own: the export's bar counts in the export's status line, the caller's line and bar stay.
+TEST_F(ExportDialog, TheCallersCounterLineAndBarStayAsTheyWere) {
+    std::vector<ZemRow> rows = rows_;
+    for (int i = 10; i < 25; ++i)  // enough records for the export's bar to write its count
+        rows.push_back(
+            {" 5", "13", "", "40000000000" + std::to_string(i), "", "Artikel", "", 0, 1, 1});
+    testsupport::fillZemart("C:\\VOKDATEN\\", rows, kFrom, kTo);
+    plat::Dialog caller(plat::APPDESKTOP(), nullptr, {10, 10}, {400, 100});
+    caller.create();
+    auto* line = caller.drawingArea()->add<plat::Static>(plat::Pos{10, 60}, plat::Size{370, 18});
+    line->caption = "caller";
+    line->create();
+    auto* bar =
+        caller.drawingArea()->add<vok::PROGRESSBAR>(plat::Pos{10, 40}, plat::Size{370, 16}, line);
+    bar->create();
+    bar->CURRENT(1234);
+    std::string said;
+    exportAndClose(&said, 20);
+    run();
+    EXPECT_EQ(said, "Datei VOK2ZEM.TXT im Laufwerk\\Ordner  [C:\\EXPORT]  abgelegt !");
+    EXPECT_EQ(line->getCaption(), "caller");
+    EXPECT_EQ(bar->drawn(), 1234);
+    caller.destroy();
 }
 
 // F3 hands the intake address to the mail program, as one argument.

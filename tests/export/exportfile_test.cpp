@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export/exportline.h"
 #include "export/zemart_rows.h"
 #include "platform/fs/fs.h"
+#include "platform/value/runtime.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 #include "support/temp_cwd.h"
@@ -61,6 +64,14 @@ class ExportFile : public ::testing::Test {
         });
     }
 
+    // The offset of a ZEMART field within its record, after the deletion flag.
+    static std::size_t fieldOffset(const char* name) {
+        std::size_t offset = 0;
+        for (int n = 1; n < tbl::FIELDPOS(name); ++n)
+            offset += static_cast<std::size_t>(tbl::currentArea().table().fields()[n - 1].width);
+        return offset;
+    }
+
     testsupport::TempCwd cwd_;
 };
 
@@ -78,7 +89,7 @@ TEST_F(ExportFile, WholeFileByteForByte) {
         {"three letters, no blanks", {"Kunde", "12", "Mitte", "42", "EUR"}},
         {"two letters", {"Kunde", "1", "Nord", "1", "DM  "}},
         {"long texts cut, branch number cut to 3",
-         {"Drogerie und Fotohaus am Markt", "12345", "Filiale am alten Rathausplatz", "123456",
+         {"Drogerie und Fotohaus am Markt", "12345", "Filiale am alten Rathausplatz", "1234  ",
           "SFR"}},
         {"settings left empty", {"", "", "", "", ""}},
     };
@@ -135,42 +146,97 @@ TEST_F(ExportFile, ColumnsAsTheInstituteReadsThem) {
     EXPECT_EQ(cols(lines[0], 256, 285), "99999999999900  10000999999999");
 }
 
-// A turnover of ten million is more than its nine places hold (the value comes from a table
-// written elsewhere: our own engine refuses to store it in N(10,2)).
-TEST_F(ExportFile, TenMillionFillsItsColumnWithStars) {
-    ZemRow row{" 1",
-               "1",
-               "",
-               "4711",
-               "",
-               "Gro\xe1"
-               "auftrag",
-               "",
-               0,
-               3,
-               1.00};
-    testsupport::fillZemart("C:\\DATA\\", {row}, kFrom, kTo);
-    const int preis = tbl::FIELDPOS("PREIS");
-    std::size_t offset = 1;
-    for (int n = 1; n < preis; ++n)
-        offset += static_cast<std::size_t>(tbl::currentArea().table().fields()[n - 1].width);
-    const std::size_t at = tbl::HEADER() + offset;
-    tbl::DBCLOSEALL();
-    {
-        std::fstream f(cwd_.path("drive/DATA/ZEMART.DBF"),
-                       std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(static_cast<std::streamoff>(at));
-        f.write("  10000000", 10);
-    }
-    vok::openEvaluationTable("C:\\DATA\\", vok::ZemartOpener::Tables);
-    ASSERT_EQ(tbl::FIELDGET("PREIS").number(), 10000000.0);
+// The figure a row gives in one column of the record line; a row of four whose middle article
+// is the one that does not fit.
+struct Overflow {
+    const char* name;
+    double best, anzal, preis;
+    const char* raw;  // the PREIS field's bytes as another program wrote them, or nullptr
+    const char* column;
+    const char* said;
+};
 
+// A figure too wide for its columns refuses the whole export: the message names the article and
+// the columns, the older export stays byte for byte, nothing is left over.
+TEST_F(ExportFile, AFigureThatDoesNotFitRefusesTheExport) {
+    const Overflow cases[] = {
+        {"stock of 100000", 100000, 1, 1, nullptr, "Spalten 256-262", "Bestand 100000.00"},
+        {"quantity of 100000", 0, 100000, 1, nullptr, "Spalten 263-269", "Menge 100000.00"},
+        {"returns of 10000", 0, -10000, -1, nullptr, "Spalten 263-269", "Menge -10000.00"},
+        {"average of 10 million", 0, 1, 9999999.99, nullptr, "Spalten 270-276",
+         "Durchschnittspreis 9999999.99"},
+        // A value from a table written elsewhere: our own engine refuses it in N(10,2).
+        {"turnover of 10 million", 0, 0, 0, "  10000000", "Spalten 277-285", "Umsatz 10000000.00"},
+    };
     const ZemContext ctx{"K", "1", "F", "1", "EUR"};
-    ASSERT_EQ(write(ctx).error, 0);
-    row.preis = 10000000.0;
-    const std::string file = testsupport::readFile(out());
-    EXPECT_EQ(file, testsupport::expectedFile({row}, ctx, kToday, kFrom, kTo, "12:34"));
-    EXPECT_EQ(file.substr(63 + 269, 16), std::string(16, '*'));  // average and turnover
+    for (const Overflow& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZemRow> rows = testsupport::edgeRows();
+        rows.resize(2);
+        rows.push_back({" 1", "1", "", "4711", "",
+                        "Gro\xe1"
+                        "auftrag",
+                        "", c.best, c.anzal, c.preis});
+        testsupport::fillZemart("C:\\DATA\\", rows, kFrom, kTo);
+        if (c.raw) {
+            // The third record appended.
+            const std::size_t at = tbl::HEADER() + 2 * tbl::RECSIZE() + 1 + fieldOffset("PREIS");
+            tbl::DBCLOSEALL();
+            {
+                std::fstream f(cwd_.path("drive/DATA/ZEMART.DBF"),
+                               std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(static_cast<std::streamoff>(at));
+                f.write(c.raw, 10);
+            }
+            vok::openEvaluationTable("C:\\DATA\\", vok::ZemartOpener::Tables);
+        }
+        testsupport::writeFile(out(), "older export\r\n");
+
+        const vok::ExportWrite done = write(ctx);
+        EXPECT_EQ(done.error, 0);
+        EXPECT_EQ(done.records, 0);
+        EXPECT_FALSE(done.written());
+        EXPECT_EQ(done.refused.rfind("Artikel 4711 (Gro\xc3\x9f"
+                                     "auftrag):\n",
+                                     0),
+                  0u)
+            << done.refused;
+        EXPECT_NE(done.refused.find(c.said), std::string::npos) << done.refused;
+        EXPECT_NE(done.refused.find(c.column), std::string::npos) << done.refused;
+        EXPECT_EQ(vok::exportFailedText("VOK2ZEM.TXT", done),
+                  "Datei VOK2ZEM.TXT nicht geschrieben: Wert passt nicht in die Datei !");
+        EXPECT_EQ(testsupport::readFile(out()), "older export\r\n");
+        EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});
+        tbl::DBCLOSEALL();
+    }
+}
+
+// A company number the four columns cannot carry is refused before anything is written; one that
+// fits them, trailing blanks aside, goes out.
+TEST_F(ExportFile, ACompanyNumberLongerThanItsColumnsRefusesTheExport) {
+    testsupport::fillZemart("C:\\DATA\\", testsupport::edgeRows(), kFrom, kTo);
+    struct Case {
+        const char* number;
+        bool refused;
+    } cases[] = {
+        {"12345 ", true}, {"123456", true}, {" 1234", true}, {"1234  ", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        testsupport::writeFile(out(), "older export\r\n");
+        const vok::ExportWrite done = write({"K", "1", "F", c.number, "EUR"});
+        EXPECT_EQ(done.written(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(done.refused.rfind("Die ZEM Ges.-Nummer \"" + plat::TRIM(c.number) + "\"", 0),
+                      0u)
+                << done.refused;
+            EXPECT_NE(done.refused.find("Spalten 44-47"), std::string::npos);
+            EXPECT_NE(done.refused.find("\"Parameter\""), std::string::npos);
+            EXPECT_EQ(testsupport::readFile(out()), "older export\r\n");
+        } else {
+            EXPECT_EQ(done.records, 5);
+        }
+        EXPECT_EQ(outFolder(), std::vector<std::string>{"VOK2ZEM.TXT"});
+    }
 }
 
 // A failure part-way: no file under the real name, the older export untouched, nothing left over.
@@ -239,21 +305,70 @@ TEST_F(ExportFile, AnUnwritableFolderWritesNothing) {
     EXPECT_EQ(entries, 1u);
 }
 
-TEST(ExportNumber, RoundedRightAlignedOrStars) {
+TEST(ExportNumber, RoundedRightAlignedOrNothing) {
     struct Case {
         double value;
         int width;
-        const char* text;
+        std::optional<std::string> text;
     } cases[] = {
-        {0, 6, "     0"},         {333.333, 7, "    333"},
-        {12.5, 7, "     13"},     {-12.5, 7, "    -13"},
-        {-0.4, 7, "      0"},     {9999999, 7, "9999999"},
-        {10000000, 7, "*******"}, {-999999, 7, "-999999"},
-        {-1000000, 7, "*******"}, {999999999, 9, "999999999"},
-        {1e9, 9, "*********"},
+        {0, 6, "     0"},
+        {333.333, 7, "    333"},
+        {12.5, 7, "     13"},
+        {-12.5, 7, "    -13"},
+        {-0.4, 7, "      0"},
+        {9999999, 7, "9999999"},
+        {9999999.4, 7, "9999999"},
+        {9999999.5, 7, std::nullopt},
+        {10000000, 7, std::nullopt},
+        {-999999, 7, "-999999"},
+        {-1000000, 7, std::nullopt},
+        {999999999, 9, "999999999"},
+        {1e9, 9, std::nullopt},
+        {1e15, 9, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), 9, std::nullopt},
+        {std::numeric_limits<double>::infinity(), 9, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vok::exportNumber(c.value, c.width), c.text) << c.value;
+    }
+}
+
+// Every number column refuses a figure one place too wide, and names itself; the widest figure
+// that fits goes into the line.
+TEST(ExportRecord, EachNumberColumnRefusesAFigureTooWide) {
+    struct Case {
+        const char* name;
+        double lifhnr, best, anzal, preis;
+        int first, last;  // 0: the line is whole
+    } cases[] = {
+        {"supplier", 1000000, 0, 0, 0, 71, 76},
+        {"supplier below zero", -100000, 0, 0, 0, 71, 76},
+        {"stock", 0, 100000, 0, 0, 256, 262},
+        {"quantity", 0, 0, 100000, 1, 263, 269},
+        {"average", 0, 0, 1, 100000, 270, 276},
+        {"turnover", 0, 0, 1000, 10000000, 277, 285},
+        {"turnover below zero", 0, 0, -1000, -1000000, 277, 285},
+        {"all at their widest", 999999, 99999.99, 99999, 9999999.99, 0, 0},
+    };
+    const std::string prefix(55, 'p');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vok::ExportFields rec;
+        rec.lifhnr = c.lifhnr;
+        rec.best = c.best;
+        rec.anzal = c.anzal;
+        rec.preis = c.preis;
+        std::string line;
+        const vok::ExportNumberColumn* col = vok::EXPORTRECORD(line, prefix, rec, "EUR");
+        if (c.first == 0) {
+            EXPECT_EQ(col, nullptr);
+            EXPECT_EQ(line.size(), vok::kExportLineWidth);
+            EXPECT_EQ(line.find('*'), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(col, nullptr);
+        EXPECT_EQ(col->first, c.first);
+        EXPECT_EQ(col->last, c.last);
     }
 }
 

@@ -47,7 +47,7 @@ class Inet : public ::testing::Test {
         vok::settings::set(Text::IntakeAddress, address);
         const int before = plat::messageBoxCount();
         plat::setNextAnswer(plat::MBID_OK);
-        vok::INET();
+        vok::INET(nullptr);
         if (plat::messageBoxCount() == before) {
             plat::setNextAnswer(0);  // unused: take it back
             return "";

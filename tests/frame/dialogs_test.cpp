@@ -7,10 +7,13 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,8 +56,9 @@ namespace tbl = plat::table;
 using Text = vok::settings::Text;
 
 // A dialog of the program: how to open it (returns when it has ended), the start of its title,
-// the window it is opened from (empty: started directly), the key that closes it and the topic of
-// its help label (nullptr: it has none).
+// the window it is opened from (empty: started directly), the key that closes it, the topic of
+// its help label (nullptr: it has none) and whether a close request ends it (a dialog without a
+// close box may take none).
 struct DialogCase {
     const char* name;
     std::function<void()> open;
@@ -62,6 +66,7 @@ struct DialogCase {
     QString from;  // a window whose loop waits first; F2 there opens the dialog
     Qt::Key close;
     const char* help;
+    bool endsOnCloseRequest = true;
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
@@ -127,25 +132,42 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
         bool reached = false;
         bool openAfter = false;
         bool escaped = false;
+        bool fromOpenAfter = false;  // the window it came from was still open once it had ended
     };
     static Drive drive(const DialogCase& c, std::function<void(QWidget*)> inside) {
-        Drive d;
+        // Shared with the steps: one left waiting when the dialog ends some other way must not
+        // act in a later test.
+        auto d = std::make_shared<Drive>();
+        auto running = std::make_shared<bool>(true);
         const auto dialogUp = [&c] { return shownWindowStartingWith(c.title) != nullptr; };
-        const auto inDialog = [&] {
-            d.reached = true;
+        const auto inDialog = [&c, d, running, inside] {
+            d->reached = true;
             inside(shownWindowStartingWith(c.title));
             testsupport::whenWaiting(
                 [] { return plat::queuedEvents() == 0; },
-                [&] {
+                [&c, d, running] {
+                    if (!*running) return;
                     QWidget* dlg = shownWindowStartingWith(c.title);
-                    d.openAfter = dlg != nullptr;
+                    d->openAfter = dlg != nullptr;
                     if (dlg) QTest::keyClick(dlg->windowHandle(), c.close);
                     if (c.from.isEmpty()) return;
                     testsupport::whenWaiting(
                         [&c] { return !shownWindowStartingWith(c.title); },
-                        [&c] {
-                            QTest::keyClick(shownWindowStartingWith(c.from)->windowHandle(),
-                                            Qt::Key_Escape);
+                        [&c, d, running] {
+                            if (!*running) return;
+                            QWidget* from = shownWindowStartingWith(c.from);
+                            if (!from) return;
+                            // A key of no consequence first: the window must still be open once its
+                            // loop has taken a further event.
+                            QTest::keyClick(from->windowHandle(), Qt::Key_Down);
+                            testsupport::whenWaiting(
+                                [] { return plat::queuedEvents() == 0; },
+                                [&c, d, running] {
+                                    if (!*running) return;
+                                    QWidget* from = shownWindowStartingWith(c.from);
+                                    d->fromOpenAfter = from != nullptr;
+                                    if (from) QTest::keyClick(from->windowHandle(), Qt::Key_Escape);
+                                });
                         });
                 });
         };
@@ -162,9 +184,10 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
         try {
             c.open();
         } catch (const plat::RuntimeError&) {
-            d.escaped = true;
+            d->escaped = true;
         }
-        return d;
+        *running = false;
+        return *d;
     }
 
     testsupport::TempCwd cwd_;
@@ -189,10 +212,32 @@ TEST_P(Dialogs, ErrorInsideIsDroppedAndClosingGivesBackMainWindowAndFocus) {
     EXPECT_EQ(plat::SETAPPFOCUS(), focusBefore);
 }
 
-// The dialogs that show a help label.
+// A close request to the dialog, as the event queue makes one of its close box, does what Esc
+// does: it ends the dialog and nothing else. The window it was opened from stays open, and while
+// that window waits behind the dialog (disabled) its own close box does nothing, as Esc there.
+TEST_P(Dialogs, CloseRequestEndsTheDialogAloneAsEscDoes) {
+    const DialogCase& c = GetParam();
+    plat::Dialog* main = vok::mainWindow();
+    ASSERT_NE(main, nullptr);
+    const Drive d = drive(c, [&c](QWidget* dlg) {
+        if (QWidget* from = c.from.isEmpty() ? nullptr : shownWindowStartingWith(c.from);
+            from && !from->isEnabled())
+            from->close();
+        dlg->close();
+    });
+    EXPECT_TRUE(d.reached);
+    EXPECT_FALSE(d.escaped);
+    EXPECT_EQ(d.openAfter, !c.endsOnCloseRequest);
+    if (!c.from.isEmpty()) {
+        EXPECT_TRUE(d.fromOpenAfter) << "the window behind was closed too";
+    }
+    EXPECT_TRUE(main->isEnabled());
+}
+
+// The dialogs that show a help label: every one, its own or the one of the window it belongs to.
 class HelpLabels : public Dialogs {};
 
-// F1 in a dialog with a help label shows the label's topic.
+// F1 in a dialog shows the topic of its help label.
 TEST_P(HelpLabels, F1ShowsTheTopicOfTheHelpLabel) {
     const DialogCase& c = GetParam();
     std::vector<std::string> shown;
@@ -260,10 +305,110 @@ TEST_F(Dialogs, HelpFromTheSettingsDialogScrollsAndClosesWhileTheDialogStaysOpen
                                         << frame.width() << "x" << frame.height();
 }
 
+// F1 in a box or dialog that Qt runs itself shows the topic of the window it belongs to: the
+// font choice of the settings, the delete question of the evaluation window.
+TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
+    std::vector<std::string> shown;
+    plat::PageViewer real =
+        plat::setPageViewer([&shown](const std::filesystem::path& page, const std::string& anchor) {
+            shown.push_back(QString::fromStdString(page.filename().string() + "#" + anchor)
+                                .toLower()
+                                .toStdString());
+            return true;
+        });
+    // Presses F1 in the modal dialog of that class that Qt shows, then Esc there, then Esc in the
+    // window it came from once that waits again.
+    const auto f1In = [](const char* className, QString window) {
+        testsupport::whenTrue(
+            [className] {
+                QWidget* m = QApplication::activeModalWidget();
+                return m && m->isVisible() && m->inherits(className);
+            },
+            [window] {
+                QWidget* m = QApplication::activeModalWidget();
+                QTest::keyClick(m, Qt::Key_F1);
+                QTest::keyClick(m, Qt::Key_Escape);
+                testsupport::whenWaiting(
+                    [window] { return shownWindowStartingWith(window) != nullptr; },
+                    [window] {
+                        QTest::keyClick(shownWindowStartingWith(window)->windowHandle(),
+                                        Qt::Key_Escape);
+                    });
+            });
+    };
+    const QString settings = " Parameter und Einstellungen";
+    const QString evaluation = QString::fromUtf8(" Auswertung  für ZEM:");
+    testsupport::whenWaiting([&] { return shownWindowStartingWith(settings) != nullptr; },
+                             [&] {
+                                 f1In("QFontDialog", settings);
+                                 QTest::keyClick(shownWindowStartingWith(settings)->windowHandle(),
+                                                 Qt::Key_F3);
+                             });
+    vok::LOCLPARS();
+    testsupport::whenWaiting(
+        [&] { return shownWindowStartingWith(evaluation) != nullptr; },
+        [&] {
+            f1In("QMessageBox", evaluation);
+            QTest::keyClick(shownWindowStartingWith(evaluation)->windowHandle(), Qt::Key_F8);
+        });
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+    plat::setPageViewer(real);
+    const std::vector<std::string> expected = {
+        QString(vok::kHelpSettings).toLower().toStdString(),
+        QString(vok::kHelpEvaluation).toLower().toStdString()};
+    EXPECT_EQ(shown, expected);
+}
+
+// Every topic opens with its heading at the top of the help window, the last ones of the page
+// too.
+TEST_F(Dialogs, EveryTopicOpensWithItsHeadingAtTheTop) {
+    for (const char* topic : vok::kHelpTopics) {
+        SCOPED_TRACE(topic);
+        ASSERT_TRUE(vok::HELPOBJECT()->showHelp(topic));
+        QTextBrowser* help = helpWindow();
+        ASSERT_NE(help, nullptr);
+        const std::string t(topic);
+        const std::size_t hash = t.find('#');
+        QTextBlock heading = help->document()->begin();
+        if (hash != std::string::npos) {
+            const QString name = QString::fromStdString(t.substr(hash + 1));
+            for (QTextBlock b = help->document()->begin(); b.isValid(); b = b.next()) {
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().anchorNames().contains(name)) heading = b;
+            }
+        }
+        // At the top: no further down than the page's own margin.
+        EXPECT_NEAR(help->cursorRect(QTextCursor(heading)).top(), 0,
+                    help->document()->documentMargin() + 1)
+            << "scrolled to " << help->verticalScrollBar()->value() << " of "
+            << help->verticalScrollBar()->maximum();
+    }
+    if (QTextBrowser* help = helpWindow()) help->close();
+}
+
 const QString kEvaluation = QString::fromUtf8(" Auswertung  für ZEM:");
 
+// A branch in the registry whose data folder is `folder`.
+void addBranch(const char* folder) {
+    const std::string file = *plat::resolvePath("C:\\PROG\\FILPFAD.DBF");
+    tbl::DBSELECTAREA(10);
+    ASSERT_TRUE(tbl::DBUSEAREA(file, "FIP", tbl::OpenMode::Exclusive));
+    tbl::DBAPPEND();
+    tbl::FIELDPUT("FILNR", std::string("2"));
+    tbl::FIELDPUT("FILNAME", std::string("Filiale 2"));
+    tbl::FIELDPUT("FILPFAD", std::string(folder));
+    tbl::DBCOMMIT();
+    tbl::DBCLOSEAREA();
+}
+
 const DialogCase kDialogs[] = {
-    {"AboutBox", [] { vok::ABOUTBOX(""); }, vok::kAboutTitle, {}, Qt::Key_Escape, nullptr},
+    // No label of its own: the help of the main window, to which it belongs.
+    {"AboutBox",
+     [] { vok::ABOUTBOX(""); },
+     vok::kAboutTitle,
+     {},
+     Qt::Key_Escape,
+     vok::kHelpMainWindow},
     {"AddressMemo",
      [] {
          const std::string file = *plat::resolvePath("C:\\ADR.DBF");
@@ -286,13 +431,14 @@ const DialogCase kDialogs[] = {
      "Daten-Ordner",
      {},
      Qt::Key_Escape,
-     nullptr},
+     vok::kHelpFolderPicker},
     {"FileError",
      [] { vok::IFFILE("C:\\VOKDATEN\\NOTHERE.DBF"); },
      " Dateifehler",
      {},
      Qt::Key_Return,
-     nullptr},
+     vok::kHelpFileError,
+     false},
     {"Settings",
      [] { vok::LOCLPARS(); },
      " Parameter und Einstellungen",
@@ -305,26 +451,42 @@ const DialogCase kDialogs[] = {
      {},
      Qt::Key_Escape,
      vok::kHelpBranches},
-    {"PrinterChoice", [] { vok::BSPRLIST(); }, " Auswertung drucken", {}, Qt::Key_Escape, nullptr},
+    {"PrinterChoice",
+     [] { vok::BSPRLIST(nullptr); },
+     " Auswertung drucken",
+     {},
+     Qt::Key_Escape,
+     vok::kHelpPrinterChoice},
     {"Export",
      [] {
          vok::DBFILES(false, "C:\\VOKDATEN\\", false);
          // As from the evaluation window, which has the focus when the export starts.
          plat::SETAPPFOCUS(vok::mainWindow());
-         vok::ARTOUTPUT(plat::APPDESKTOP(), "1", "Laden", false, false);
+         vok::ARTOUTPUT(plat::APPDESKTOP(), nullptr, {"1", "Laden", ""}, false);
      },
      " Auswertung  Output",
      {},
      Qt::Key_Escape,
      vok::kHelpExport},
     {"EvaluationWindow",
-     [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); },
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
      kEvaluation,
      {},
      Qt::Key_Escape,
      vok::kHelpEvaluation},
-    {"NewEvaluation", [] { vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false); }, "Auswertung neu",
-     kEvaluation, Qt::Key_Escape, nullptr},
+    {"NewEvaluation",
+     [] {
+         vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
+     },
+     "Auswertung neu", kEvaluation, Qt::Key_Escape, vok::kHelpNewEvaluation},
+    {"BranchEvaluation",
+     [] {
+         addBranch("C:\\VOKDATEN");
+         vok::FILPFAD();
+     },
+     kEvaluation, " Filial-Verzeichnisse", Qt::Key_Escape, vok::kHelpEvaluation},
 };
 
 std::string caseName(const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; }

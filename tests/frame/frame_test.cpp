@@ -28,6 +28,7 @@
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
 #include "resources/images.h"
+#include "support/file_rights.h"
 #include "support/gui_app.h"
 #include "support/path_guard.h"
 #include "support/temp_cwd.h"
@@ -462,6 +463,93 @@ TEST_F(FrameTest, AStartThatCannotHaveItsMarkerEndsWithItsReason) {
         EXPECT_EQ(cwd.read("victim"), "precious");
     }
     cwd.cd("");
+}
+
+// Another user's marker that no program holds, in a folder with the sticky bit that lets it be
+// neither overwritten nor removed, or one that cannot even be read to see whether a program holds
+// it: the start names the file and its owner and ends; it does not claim another instance runs.
+// (Root plays the other user by giving up its rights over other users' files.)
+TEST_F(FrameTest, AMarkerLeftByAnotherUserIsNamedWithItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to leave a marker of another user";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        mode_t markerMode;
+        std::function<std::string(std::string_view, std::string_view)> text;
+    };
+    const std::vector<Case> cases = {
+        {"sticky folder", 0644, vok::markerStrandedText},
+        {"unreadable", 0600, vok::markerUncheckedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = cwd.path(c.name);
+        cwd.mkdirs(c.name);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+        const std::string marker = folder + "/" + vok::kMarkerFile;
+        cwd.write(std::string(c.name) + "/" + vok::kMarkerFile, "");
+        ASSERT_EQ(::chown(marker.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(marker.c_str(), c.markerMode), 0);
+        cwd.cd(c.name);
+        Start start;
+        {
+            const testsupport::WithoutRootOverride asAnotherUser(true);
+            start = startAnsweringTheBox();
+        }
+        EXPECT_EQ(start.ended, 0);
+        EXPECT_EQ(start.title, "VOK Info:");
+        EXPECT_EQ(start.text.toStdString(), c.text(marker, "nobody"));
+        EXPECT_NE(start.text.toStdString().find(marker), std::string::npos);
+        EXPECT_EQ(plat::lastMessageBox().style, plat::MB_ICONEXCLAMATION | plat::MB_SETFOREGROUND);
+        struct stat st {};
+        ASSERT_EQ(::stat(marker.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/OLVAPRV.XPF"));
+    }
+    cwd.cd("");
+}
+
+// A save that a kill stopped leaves its temporary file; the next start removes those of processes
+// that are gone from the working, data and export folder, and leaves a running process's alone.
+TEST_F(FrameTest, TheStartRemovesTemporaryFilesOfKilledSaves) {
+    cwd.mkdirs("drive_a");
+    cwd.mapDrive('a', "drive_a");
+    pid_t killed = 0;
+    char sleeper[] = "sleep";
+    char seconds[] = "1000";
+    char* argv[] = {sleeper, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&killed, "sleep", nullptr, nullptr, argv, environ), 0);
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    const std::string dead = std::to_string(killed);
+    const std::string alive = std::to_string(::getppid());
+    struct Left {
+        std::string file;
+        bool removed;
+    };
+    const std::vector<Left> left = {
+        {".OLVAPRV.XPF." + dead + ".0.tmp", true},
+        {".FILPFAD.DBF." + dead + ".3.tmp", true},
+        {"drive/VOKDATEN/.ZEMART.DBF." + dead + ".1.tmp", true},
+        {"drive/VOKDATEN/.ZEMART.NTX." + dead + ".2.tmp", true},
+        {"drive_a/.VOK2ZEM.TXT." + dead + ".4.tmp", true},
+        {"drive_a/.VOK2ZEM.TXT." + alive + ".0.tmp", false},
+        {"drive/.ZEMART.DBF." + dead + ".1.tmp", false},  // no folder the program writes
+    };
+    for (const Left& l : left) {
+        cwd.write(l.file, "halb");
+        std::filesystem::last_write_time(
+            cwd.path(l.file),
+            std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    vok::APPSYS();
+    for (const Left& l : left)
+        EXPECT_EQ(std::filesystem::exists(cwd.path(l.file)), !l.removed) << l.file;
+    try {
+        vok::APPQUIT(true);
+    } catch (const ProgramEnded&) {
+    }
 }
 
 QWidget* aboutBox() { return testsupport::shownWindow(vok::kAboutTitle); }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -151,6 +154,164 @@ TEST_F(ArtPrint, SixtyThreeRecordsFillTwoPagesWithTheirHeaders) {
     EXPECT_TRUE(tbl::DBEOF()) << "the record pointer is left at the end";
 }
 
+// One printed text of a line: what was printed there in full, whether it is a figure (shown
+// whole or as "#" marks, never cut) or a text (cut to a beginning), and where its column lies:
+// a left-aligned one starts at x and must end a gap before `limit`; a right-aligned one ends at x
+// and must start a gap after `limit`.
+struct PrintedText {
+    std::string full;
+    bool figure;
+    bool right;
+    double x;
+    double limit;
+};
+
+// The words of the line, read from the left, as the texts of its columns; an empty string when
+// they are not those texts (each cut to a beginning or, for a figure, whole or "#" marks).
+// Where the print's lines overlap on paper (the font is taller than the 60 units between the
+// headings and the row), pdftotext may join the end of one line to the start of another into
+// one word; such a word is then not held against the line.
+std::string checkLine(const std::vector<PdfWord>& line, const std::vector<PrintedText>& columns,
+                      bool linesOverlap) {
+    constexpr double kGap = 5;  // half a millimetre at least between two columns
+    std::string failure;
+    std::size_t w = 0;
+    double lastRight = -1;
+    for (const PrintedText& c : columns) {
+        std::string shown;
+        double left = 1e9, right = -1;
+        while (w < line.size()) {
+            const std::string& word = line[w].text;
+            bool fits;
+            if (c.figure) {
+                fits = shown.empty() &&
+                       (word == c.full || word.find_first_not_of('#') == std::string::npos);
+            } else {
+                const std::string next = shown.empty() ? word : shown + " " + word;
+                fits = c.full.rfind(next, 0) == 0;
+            }
+            if (!fits) break;
+            shown = shown.empty() ? word : shown + " " + word;
+            left = std::min(left, line[w].left);
+            right = std::max(right, line[w].right);
+            ++w;
+        }
+        if (shown.empty()) continue;
+        const std::string at = "\"" + shown + "\" from " + std::to_string(left) + " to " +
+                               std::to_string(right) + ": ";
+        if (c.right) {
+            if (std::abs(right - c.x) > 2) failure += at + "not ended at its column's edge; ";
+            if (left < c.limit + kGap) failure += at + "leaves its column; ";
+        } else {
+            if (std::abs(left - c.x) > 2) failure += at + "not begun at its column's edge; ";
+            if (right > c.limit - kGap) failure += at + "leaves its column; ";
+        }
+        if (lastRight >= 0 && left - lastRight < kGap)
+            failure += at + "touches the column before; ";
+        if (left < vok::kPrintLeft - 1 || right > vok::kPrintRight + 1)
+            failure += at + "leaves the line; ";
+        lastRight = right;
+    }
+    for (; w < line.size() && !linesOverlap; ++w)
+        failure += "\"" + line[w].text + "\" belongs to no column; ";
+    return failure;
+}
+
+// The lines of a page, from the top: words whose lowest points lie close together, left to right.
+std::vector<std::vector<PdfWord>> linesOf(const PdfPage& page) {
+    std::vector<PdfWord> words = page.words;
+    std::sort(words.begin(), words.end(),
+              [](const PdfWord& a, const PdfWord& b) { return a.bottom > b.bottom; });
+    std::vector<std::vector<PdfWord>> lines;
+    for (const PdfWord& w : words) {
+        // Lines lie 40 units apart at least; glyphs of one line from another font sit a little
+        // lower or higher.
+        if (lines.empty() || lines.back().back().bottom - w.bottom > 25) lines.emplace_back();
+        lines.back().push_back(w);
+    }
+    for (auto& line : lines)
+        std::sort(line.begin(), line.end(),
+                  [](const PdfWord& a, const PdfWord& b) { return a.left < b.left; });
+    return lines;
+}
+
+// With every font and size that the font choice offers (as Qt's font dialog lists them), the
+// printed columns keep apart and every text stays in its column: a text too long is cut at the
+// column's edge, a figure too long shows as "#" marks. The families are shared out among a few
+// tests, each printing every size of its families.
+constexpr int kFontShares = 8;
+class OfferedFonts : public ArtPrint, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OfferedFonts, KeepTheColumnsApart) {
+    NEED_PDFTOTEXT();
+    vok::openEvaluationTable("C:\\VOKDATEN\\", vok::ZemartOpener::Tables);
+    const std::string group(13, 'M'), article(13, 'W');
+    const std::string text = "Leinwand XXL Wandbild gerahmt WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    tbl::DBAPPEND();
+    tbl::FIELDPUT("AGRUP", group);
+    tbl::FIELDPUT("ARTNR", article);
+    tbl::FIELDPUT("ARTBE", text);
+    tbl::FIELDPUT("ANZAL", plat::Value(9999999999.0));
+    tbl::FIELDPUT("DATUM", plat::Date::fromYmd(2026, 2, 28));
+    tbl::FIELDPUT("DATA", plat::Date::fromYmd(2026, 2, 1));
+    tbl::FIELDPUT("DATB", plat::Date::fromYmd(2026, 2, 28));
+    tbl::DBCOMMIT();
+    const std::string period = "VOK->ZEM Auswertung vom 01.02.2026 bis 28.02.2026";
+    const std::vector<std::vector<PrintedText>> expected = {
+        {{"Müller Foto GmbH", false, false, 100, 1900}},
+        {{period, false, false, 100, 1900}, {"Blatt 1", false, true, 1900, 100}},
+        {{"Warengruppe", false, false, 100, 370},
+         {"Artikelnummer", false, false, 370, 610},
+         {"Artikelbezeichnung", false, false, 610, 1500},
+         {"Menge", false, true, 1500, 610},
+         {"letzter Verkauf", false, true, 1900, 1500}},
+        {{group, false, false, 100, 370},
+         {article, false, false, 370, 610},
+         {text, false, false, 610, 1500},
+         {"9999999999", true, true, 1500, 610},
+         {"28.02.2026", true, true, 1900, 1500}},
+    };
+
+    int fonts = 0;
+    const QStringList families = QFontDatabase::families();
+    for (int f = GetParam(); f < families.size(); f += kFontShares) {
+        const QString& family = families[f];
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        QList<int> sizes = QFontDatabase::pointSizes(family);
+        if (sizes.isEmpty()) sizes = QFontDatabase::standardSizes();
+        for (const int size : sizes) {
+            // As the font choice writes it into the settings: "10.DEJAVU SERIF".
+            const std::string setting =
+                (QString::number(size) + "." + family).toUpper().toStdString();
+            SCOPED_TRACE(setting);
+            ++fonts;
+            pr::Printer device;
+            ASSERT_TRUE(device.create("PDF-B"));
+            pr::PresSpace ps(device, device.paperSize());
+            pr::GRASETFONT(ps, vok::printFont(setting));
+            const auto box = pr::GRAQUERYTEXTBOX(ps, "Mg");
+            const bool linesOverlap = box[0].y - box[1].y > 60;
+            vok::printList(ps, {}, nullptr);
+            const auto pages = testsupport::pdfPages(pr::lastPdfJob());
+            ASSERT_EQ(pages.size(), 1u);
+            // Matched from the row upwards: with the largest sizes the customer name at the top
+            // reaches beyond the paper's edge, and pdftotext drops it.
+            const auto lines = linesOf(pages[0]);
+            ASSERT_GE(lines.size(), 2u);
+            ASSERT_LE(lines.size(), expected.size());
+            const std::size_t skipped = expected.size() - lines.size();
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(checkLine(lines[i], expected[skipped + i], linesOverlap), "")
+                    << "line " << skipped + i + 1;
+        }
+    }
+    if (GetParam() == 0) {
+        EXPECT_GT(fonts, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, OfferedFonts, ::testing::Range(0, kFontShares));
+
 TEST_F(ArtPrint, SixtyTwoRecordsGiveOnePageNoneGiveNoJob) {
     NEED_PDFTOTEXT();
     fill(62);
@@ -177,7 +338,7 @@ TEST_F(ArtPrint, ATableNoRunCompletedIsPrintedOnlyWhenTheUserSaysSo) {
     vok::markRunStarted();
     const auto before = pr::lastPdfJob();
     plat::setNextAnswer(plat::MBID_NO);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(pr::lastPdfJob(), before) << "printed after Nein";
     EXPECT_NE(plat::lastMessageBox().text.find("Trotzdem drucken ?"), std::string::npos);
     EXPECT_EQ(plat::lastMessageBox().defaultButton, 2);
@@ -263,7 +424,7 @@ TEST_F(ArtPrint, NoPrinterInstalled) {
     pr::usePdfPrinters({}, "", cwd_.path("out"));
     const int boxes = plat::messageBoxCount();
     plat::setNextAnswer(plat::MBID_OK);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
     EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
     EXPECT_EQ(plat::lastMessageBox().title, "Auswertung drucken");

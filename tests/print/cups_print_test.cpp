@@ -241,17 +241,19 @@ TEST_F(CupsPrint, PrintsThroughTheRealDialogIntoTheChosenQueue) {
     }
 }
 
-// A queue that refuses jobs: a German box names the printer and offers Wiederholen and
-// Abbrechen, the scheduler's own text only as its last line; no runtime error box.
+// A queue that refuses jobs: a German box over the print's status window names the printer and
+// offers Wiederholen and Abbrechen, the scheduler's own text only as its last line; no runtime
+// error box.
 TEST_F(CupsPrint, RefusedJobIsReportedAndCanBeRetried) {
     fill(3);
     ASSERT_EQ(Scheduler::admin("cupsreject Buero"), "");
-    QString report, title;
+    QString report, title, owner;
     QStringList buttons;
     int boxes = 0;
     testsupport::onNextMessageBox([&](QMessageBox* box) {
         report = box->text();
         title = box->windowTitle();
+        if (QWidget* w = testsupport::ownerOf(box)) owner = w->windowTitle();
         for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
         ++boxes;
         // Once the queue takes jobs again, Retry sends the same job.
@@ -267,6 +269,7 @@ TEST_F(CupsPrint, RefusedJobIsReportedAndCanBeRetried) {
     buttons.sort();
     EXPECT_EQ(buttons.join('|').toStdString(), "Abbrechen|Wiederholen");
     EXPECT_EQ(title.toStdString(), "Drucken");
+    EXPECT_EQ(owner.toStdString(), " Auswertung Druck:") << "the box belongs to the print's window";
     EXPECT_FALSE(cups_.job("Buero").empty());
 }
 
@@ -300,7 +303,7 @@ TEST_F(CupsPrint, WithoutSchedulerThereIsNoPrinter) {
     fill(3);
     cups_.stop();
     plat::setNextAnswer(plat::MBID_OK);
-    vok::ARTPRINT();
+    vok::ARTPRINT(nullptr);
     EXPECT_EQ(plat::lastMessageBox().text, "Fehler - Es sind keine Drucker installiert!");
 }
 

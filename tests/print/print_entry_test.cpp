@@ -79,7 +79,7 @@ TEST_F(PrintEntry, F3InTheEvaluationWindowPrintsItsTable) {
                     QTest::keyClick(evaluationWindow()->windowHandle(), Qt::Key_Escape);
                 });
         });
-    vok::AUSWERTUNG("C:\\VOKDATEN\\", false, false);
+    vok::AUSWERTUNG({"C:\\VOKDATEN\\", false, {}});
     // Take what the window left for the main loop.
     plat::Value mp1, mp2;
     plat::Window* target = nullptr;

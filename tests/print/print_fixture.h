@@ -80,7 +80,7 @@ class PrintFixture : public ::testing::Test {
         testsupport::whenShown(kTitle, [answer](QWidget* dlg) {
             testsupport::whenWaiting([] { return true; }, [answer, dlg] { answer(dlg); });
         });
-        vok::ARTPRINT();
+        vok::ARTPRINT(nullptr);
     }
     // The status line of the printer choice names the printer.
     static bool statusNames(QWidget* dlg, const QString& printer) {

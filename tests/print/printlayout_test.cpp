@@ -42,3 +42,75 @@ TEST(PrintLayout, HeaderAndStatusTexts) {
     EXPECT_EQ(vok::sheetText(123), "Blatt123");
     EXPECT_EQ(vok::printingText(12), "Auswertung Blatt 12 wird gedruckt !");
 }
+
+namespace {
+
+// A font of fixed widths: "W" and "#" twice as wide as the other characters.
+vok::TextWidth charWidths(int unit) {
+    return [unit](std::string_view s) {
+        int w = 0;
+        for (const char c : s) w += (c == 'W' || c == '#') ? 2 * unit : unit;
+        return w;
+    };
+}
+
+}  // namespace
+
+TEST(PrintLayout, TextsAreCutAtTheEdgeOfTheirRoom) {
+    const vok::TextWidth width = charWidths(10);
+    struct Case {
+        const char* text;
+        int room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Artikel", 70, "Artikel"}, {"Artikel", 69, "Artike"}, {"WWW", 59, "WW"}, {"WWW", 19, ""},
+        {"Artikel", 0, ""},         {"Artikel", -5, ""},       {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vok::fitText(c.text, c.room, width), c.shown) << c.text << " in " << c.room;
+}
+
+TEST(PrintLayout, AFigureFitsWholeOrShowsAsMarks) {
+    const vok::TextWidth width = charWidths(10);
+    struct Case {
+        const char* figure;
+        int room;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"      1234", 40, "1234"},  // leading blanks need no room
+        {"      1234", 39, "#"},
+        {"1234567890", 99, "####"},
+        {"1234567890", 100, "1234567890"},
+        {"12", 19, ""},
+        {"12", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vok::fitFigure(c.figure, c.room, width), c.shown) << c.figure << " in " << c.room;
+}
+
+// Whatever the font's size, the columns keep their order, never overlap and stay on the line
+// from the left margin to the right edge; the left columns keep their start, the figures their end.
+TEST(PrintLayout, ColumnsNeverOverlapWhateverTheFontSize) {
+    for (const int unit : {1, 10, 14, 25, 60, 140, 400}) {
+        SCOPED_TRACE(unit);
+        const vok::TextWidth width = charWidths(unit);
+        const auto spans = vok::printColumnSpans(width);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const vok::PrintColumn& c = vok::kPrintColumns[i];
+            EXPECT_EQ(c.right ? spans[i].right : spans[i].left, c.x) << c.heading;
+            EXPECT_GE(spans[i].left, vok::kPrintLeft);
+            EXPECT_LE(spans[i].right, vok::kPrintRight);
+        }
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            if (spans[i - 1].room() == 0 || spans[i].room() == 0) continue;
+            EXPECT_GE(spans[i].left - spans[i - 1].right, vok::printGap(width))
+                << vok::kPrintColumns[i - 1].heading << " | " << vok::kPrintColumns[i].heading;
+        }
+    }
+    // The default font leaves the figures the room of their widest value and heading.
+    const auto spans = vok::printColumnSpans(charWidths(14));
+    EXPECT_GE(spans[3].room(), 14 * 10);
+    EXPECT_GE(spans[4].room(), 14 * 15);
+}

@@ -141,16 +141,24 @@ TEST_F(Settings, ProgramFolderFollowsTheStartFolder) {
 
 // The program folder must name the working folder whole: a DOS path longer than the setting, or
 // a name the OEM code page cannot spell, is refused (cut or spelled with "?", it names another
-// folder).
+// folder). Each refusal ends with the advice that helps against it, and only with that one.
 TEST_F(Settings, ProgramFolderThatCannotNameTheWorkingFolderIsRefused) {
+    const std::string shorter = "Bitte VOK->ZEM aus einem Ordner mit kürzerem Pfad starten.";
+    const std::string spelled =
+        "Bitte VOK->ZEM aus einem Ordner starten, in dessen Pfad nur westeuropäische Buchstaben, "
+        "Ziffern und Satzzeichen vorkommen, oder den Ordner umbenennen.";
     struct Case {
         std::string folder;   // under drive_c
         const char* refusal;  // part of the text, nullptr: none
+        const std::string* advice;
     } cases[] = {
-        {"PROG/" + std::string(72, 'L'), nullptr},  // C:\PROG\ + 72 = 80
-        {"PROG/" + std::string(73, 'L'), "81 Zeichen lang"},
-        {"B\xc3\xbcro", nullptr},  // Büro: in the code page
-        {"\xe6\x97\xa5\xe6\x9c\xac", "Zeichen, die VOK->ZEM nicht speichern kann"},  // 日本
+        {"PROG/" + std::string(72, 'L'), nullptr, nullptr},  // C:\PROG\ + 72 = 80
+        {"PROG/" + std::string(73, 'L'), "81 Zeichen lang", &shorter},
+        {"B\xc3\xbcro", nullptr, nullptr},  // Büro: in the code page
+        {"\xe6\x97\xa5\xe6\x9c\xac", "Zeichen, die VOK->ZEM nicht speichern kann",
+         &spelled},  // 日本
+        {"KUNDE/\xe6\x95\xb0\xe6\x8d\xae", "Zeichen, die VOK->ZEM nicht speichern kann",
+         &spelled},  // a short path with 数据
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -160,9 +168,11 @@ TEST_F(Settings, ProgramFolderThatCannotNameTheWorkingFolderIsRefused) {
         const std::string why = programFolderRefusal();
         if (c.refusal == nullptr) {
             EXPECT_EQ(why, "");
-        } else {
-            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+            continue;
         }
+        EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        EXPECT_TRUE(why.ends_with("\n\n" + *c.advice)) << why;
+        EXPECT_EQ(why.find(c.advice == &shorter ? spelled : shorter), std::string::npos) << why;
     }
 }
 

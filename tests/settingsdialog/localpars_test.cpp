@@ -468,4 +468,71 @@ TEST_F(SettingsDialog, MenuEntryOpensTheDialog) {
     EXPECT_TRUE(shown);
 }
 
+// A company number longer than the export's four columns is not taken, whichever key takes the
+// fields: a box names the setting and the columns, the dialog stays on that field with what was
+// typed, and the setting and the file keep the number they had.
+TEST_F(SettingsDialog, CompanyNumberTheExportCannotCarryIsRefused) {
+    enum class By { F2, PgDn, UpInTheFirstField };
+    for (By by : {By::F2, By::PgDn, By::UpInTheFirstField}) {
+        SCOPED_TRACE(static_cast<int>(by));
+        s::set(Text::CompanyNumber, "0815");
+        vok::saveSettings();
+        const int boxes = plat::messageBoxCount();
+        std::string shown;
+        int focus = 0, current = 0;
+        run([&](vok::LOCALPARS& d) {
+            script({[&d] { d.LEDIT(plat::KEY_GOTO, 5); },
+                    [&d, by] {
+                        retype(d, "12345");
+                        plat::setNextAnswer(plat::MBID_OK);
+                        if (by == By::UpInTheFirstField) d.LEDIT(plat::KEY_GOTO, 1);
+                    },
+                    [&d, by] {
+                        key(d, by == By::F2     ? Qt::Key_F2
+                               : by == By::PgDn ? Qt::Key_PageDown
+                                                : Qt::Key_Up);
+                    },
+                    [&] {
+                        shown = plat::TRIM(field(d, 5)->editBuffer());
+                        focus = focused(d);
+                        current = vok::currentSettingsField();
+                        key(d, Qt::Key_Escape);
+                    }});
+        });
+        ASSERT_EQ(plat::messageBoxCount(), boxes + 1);
+        EXPECT_EQ(plat::lastMessageBox().title, vok::kFieldRefusedTitle);
+        EXPECT_EQ(
+            plat::lastMessageBox().text.rfind("Die ZEM Ges.-Nummer \"12345\" hat 5 Zeichen", 0), 0u)
+            << plat::lastMessageBox().text;
+        EXPECT_NE(plat::lastMessageBox().text.find("Spalten 44-47"), std::string::npos);
+        EXPECT_EQ(shown, "12345");
+        EXPECT_EQ(focus, 5);
+        EXPECT_EQ(current, 5);
+        EXPECT_EQ(s::trimmed(Text::CompanyNumber), "0815");
+        reload();
+        EXPECT_EQ(s::trimmed(Text::CompanyNumber), "0815");
+    }
+}
+
+// A settings file of an older version may hold a longer company number: it is loaded and shown
+// as it stands, so nothing is lost, and the dialog takes nothing until it is corrected.
+TEST_F(SettingsDialog, AnOlderLongerCompanyNumberIsShownAndMustBeCorrected) {
+    s::set(Text::CompanyNumber, "123456");
+    vok::saveSettings();
+    reload();
+    EXPECT_EQ(s::trimmed(Text::CompanyNumber), "123456");
+    const int boxes = plat::messageBoxCount();
+    std::string shown;
+    run([&](vok::LOCALPARS& d) {
+        shown = plat::TRIM(field(d, 5)->editBuffer());
+        plat::setNextAnswer(plat::MBID_OK);
+        script({[&d] { key(d, Qt::Key_F2); },  // refused
+                [&d] { retype(d, "1234"); }, [&d] { key(d, Qt::Key_F2); }});
+    });
+    EXPECT_EQ(shown, "123456");
+    EXPECT_EQ(plat::messageBoxCount(), boxes + 1);
+    reload();
+    EXPECT_EQ(s::trimmed(Text::CompanyNumber), "1234");
+}
+
 }  // namespace

@@ -138,6 +138,18 @@ inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
     });
 }
 
+// The window a box (or dialog) belongs to: the top-level window of its parent, which the window
+// system is told to keep it above (its transient parent). nullptr when it has no parent window or
+// the window system would keep it above another one.
+inline QWidget* ownerOf(QWidget* box) {
+    QWidget* parent = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    const QWindow* above = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+    if (parent) return above == parent->windowHandle() ? parent : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (above && w->windowHandle() == above) return w;
+    return nullptr;
+}
+
 // The button of a box with the given caption, or nullptr.
 inline QAbstractButton* buttonOf(QMessageBox* box, const QString& caption) {
     for (QAbstractButton* b : box->buttons()) {

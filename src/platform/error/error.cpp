@@ -1,5 +1,6 @@
 #include "platform/error/error.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace plat {
@@ -13,7 +14,18 @@ ErrorHandler gHandler;
 RuntimeError::RuntimeError(ErrorInfo info)
     : std::runtime_error(describe(info)), info_(std::move(info)) {}
 
-ErrorAction raiseError(const ErrorInfo& info) {
+bool diskFull(int osCode) { return osCode == ENOSPC || osCode == EDQUOT || osCode == EFBIG; }
+
+std::string diskFullText(std::string_view file, std::string_view unchanged) {
+    std::string text = "Die Datei  [ " + std::string(file) +
+                       " ]  konnte nicht geschrieben werden:\nder Datenträger ist voll.";
+    if (!unchanged.empty()) text += "\n\n" + std::string(unchanged);
+    return text;
+}
+
+ErrorAction raiseError(const ErrorInfo& given) {
+    ErrorInfo info = given;
+    if (diskFull(info.osCode)) info.description = kDiskFull;
     ErrorHandler handler;
     {
         std::lock_guard lock(gMutex);

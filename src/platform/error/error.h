@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -24,6 +25,9 @@ struct ErrorInfo {
     std::string description;  // German, for the user
     std::string filename;     // the file concerned, as the program named it
     std::string operation;    // what was being done ("DBUSEAREA", "_SYMLOAD", ...)
+    // German, for the user: what stayed as it was when the operation failed ("Die Datei blieb
+    // unverändert."); a layer that knows more about the operation may say it instead.
+    std::string unchanged;
     bool canRetry = false;
     bool canIgnore = false;
 };
@@ -55,7 +59,17 @@ enum class ErrorAction { Retry, Ignore };
 
 using ErrorHandler = std::function<ErrorAction(const ErrorInfo&)>;
 
-// Reports a failure through the installed handler. Returns only Retry or Ignore, and only when
+// True when the system's code says that a write found no room: the disk full (ENOSPC), the
+// user's disk quota used up (EDQUOT), or the file size limit reached (EFBIG).
+bool diskFull(int osCode);
+inline constexpr const char* kDiskFull = "Datenträger voll";
+// The German message for a write that found no room: which file could not be written, that the
+// disk is full, and `unchanged` (what stayed as it was) when given. No error numbers.
+std::string diskFullText(std::string_view file, std::string_view unchanged);
+
+// Reports a failure through the installed handler. A write that found no room (diskFull) reaches
+// the handler with the description kDiskFull, whatever the reporting layer called it; its code
+// stays in osCode. Returns only Retry or Ignore, and only when
 // the info allows it; otherwise the handler throws or ends the program.
 ErrorAction raiseError(const ErrorInfo& info);
 

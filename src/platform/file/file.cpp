@@ -44,29 +44,63 @@ void syncFolder(const std::string& dir) {
     }
 }
 
-// The process id in a temporary name of `base` ("." base "." pid "." n ".tmp"), or 0.
-pid_t tempOwner(std::string_view name, std::string_view base) {
-    const std::string_view head = ".";
-    if (!name.starts_with(head) || !name.substr(1).starts_with(base) || !name.ends_with(".tmp"))
-        return 0;
-    std::string_view rest = name.substr(1 + base.size());
-    rest.remove_suffix(4);
-    if (!rest.starts_with('.')) return 0;
-    rest.remove_prefix(1);
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) return 0;
-    long long pid = 0;
-    for (char c : rest.substr(0, dot)) {
-        if (c < '0' || c > '9' || pid > 1'000'000'000) return 0;
-        pid = pid * 10 + (c - '0');
-    }
-    for (char c : rest.substr(dot + 1))
-        if (c < '0' || c > '9') return 0;
-    return static_cast<pid_t>(pid);
+// The target name and process id of a temporary name ("." base "." pid "." n ".tmp"); pid 0
+// when the name is not one.
+struct TempName {
+    std::string_view base;
+    pid_t pid = 0;
+};
+
+bool allDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The descriptor when it is a regular file (O_NONBLOCK taken off again unless `flags` asked for
-// it); otherwise closed, and -1 with errno.
+TempName parseTemp(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(".tmp")) return {};
+    std::string_view rest = name.substr(1, name.size() - 5);  // base "." pid "." n
+    const std::size_t counterDot = rest.rfind('.');
+    if (counterDot == std::string_view::npos || !allDigits(rest.substr(counterDot + 1))) return {};
+    rest = rest.substr(0, counterDot);
+    const std::size_t pidDot = rest.rfind('.');
+    if (pidDot == std::string_view::npos || pidDot == 0) return {};
+    const std::string_view digits = rest.substr(pidDot + 1);
+    if (!allDigits(digits) || digits.size() > 9) return {};
+    long long pid = 0;
+    for (char c : digits) pid = pid * 10 + (c - '0');
+    return {rest.substr(0, pidDot), static_cast<pid_t>(pid)};
+}
+
+// Removes the stale temporary files in `dir`: those of `base` only, or of any target when
+// `base` is empty. Returns how many.
+int removeStale(const std::string& dir, std::string_view base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    std::vector<std::string> stale;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        const TempName t = parseTemp(e->d_name);
+        if (t.pid <= 0 || t.pid == ::getpid() || (!base.empty() && t.base != base)) continue;
+        // Still running, or not ours to ask: a process id in use keeps its files, whichever
+        // program has it now.
+        if (::kill(t.pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = join(dir, e->d_name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kStaleAfter) continue;
+        stale.push_back(path);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& p : stale) removed += ::unlink(p.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
+
+// True when `flags` open a file to change it in place.
+bool writesInPlace(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0; }
+
+// The descriptor when it is a regular file, and for writing one with no other name (O_NONBLOCK
+// taken off again unless `flags` asked for it); otherwise closed, and -1 with errno.
 int keepRegular(int fd, int flags) {
     if (fd < 0) return -1;
     struct stat st {};
@@ -77,6 +111,11 @@ int keepRegular(int fd, int flags) {
         err = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
         err = EINVAL;
+    } else if (writesInPlace(flags) && st.st_nlink > 1) {
+        // Written in place, the file would change under its other names too.
+        err = EMLINK;
+    } else if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+        err = errno;
     } else if ((flags & O_NONBLOCK) == 0) {
         const int fl = ::fcntl(fd, F_GETFL);
         if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
@@ -92,8 +131,10 @@ int keepRegular(int fd, int flags) {
 }  // namespace
 
 int openRegular(const std::string& path, int flags) {
-    // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-    return keepRegular(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC), flags);
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one. O_TRUNC waits until the
+    // file is known to be one that may be emptied.
+    const int open = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC;
+    return keepRegular(::open(path.c_str(), open), flags);
 }
 
 int createFile(const std::string& path, bool exclusive) {
@@ -235,25 +276,10 @@ int removeFile(const std::string& path) {
 
 int removeStaleTemps(const std::string& target) {
     const Split s = split(target);
-    DIR* d = ::opendir(s.dir.c_str());
-    if (d == nullptr) return 0;
-    std::vector<std::string> stale;
-    const std::time_t now = std::time(nullptr);
-    while (const dirent* e = ::readdir(d)) {
-        const pid_t pid = tempOwner(e->d_name, s.base);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
-        const std::string path = join(s.dir, e->d_name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < kStaleAfter) continue;
-        stale.push_back(path);
-    }
-    ::closedir(d);
-    int removed = 0;
-    for (const std::string& p : stale) removed += ::unlink(p.c_str()) == 0 ? 1 : 0;
-    return removed;
+    return s.base.empty() ? 0 : removeStale(s.dir, s.base);
 }
+
+int removeStaleTempsIn(const std::string& dir) { return removeStale(dir, {}); }
 
 namespace testing {
 void failAtomicWritesAfter(std::optional<std::size_t> bytes) {

@@ -10,7 +10,14 @@
 //  - Temporary files lie beside their target and are named "." + target name + "." + process id
 //    + "." + counter + ".tmp". One left by a process that no longer runs on this machine (a
 //    kill -9 during a save), untouched for a minute, is stale: the next save of the same target
-//    removes it.
+//    removes it, and so does a sweep of its folder (the program's start). A process id in use
+//    keeps its files, whichever program has it now: one more left-over is better than a file
+//    taken from a running save. The minute spares saves of processes on other machines that
+//    share the folder.
+//  - A file is never changed through another of its names: a file with more than one name (a
+//    hard link) is not opened for writing or truncating (EMLINK). Files written whole are
+//    replaced by rename, which gives the name a new file and leaves the old one as it was under
+//    its other names.
 //  - Files are opened by name without blocking: a FIFO, device or folder under the name is
 //    refused (EINVAL / EISDIR), never waited on.
 //  - Writes retry short writes and EINTR; reads stop short only at the end of the file.
@@ -26,13 +33,15 @@
 namespace plat::file {
 
 // Opens an existing regular file (flags O_RDONLY or O_RDWR, plus any others; O_CLOEXEC is
-// added). Returns the descriptor, or -1 with errno (EINVAL: not a regular file).
+// added). Returns the descriptor, or -1 with errno (EINVAL: not a regular file; EMLINK: opened
+// for writing or O_TRUNC, a file with more than one name, left unchanged).
 int openRegular(const std::string& path, int flags);
 
 // Creates a regular file by name for reading and writing, with the one permission rule, never
 // through a symbolic link at the name (ELOOP). With `exclusive` an existing file is refused
-// (EEXIST); without, an existing regular file is opened as it is. A FIFO, device or folder under
-// the name is refused as openRegular() refuses it. Returns the descriptor, or -1 with errno.
+// (EEXIST); without, an existing regular file is opened as it is, unless it has more than one name
+// (EMLINK). A FIFO, device or folder under the name is refused as openRegular() refuses it.
+// Returns the descriptor, or -1 with errno.
 int createFile(const std::string& path, bool exclusive);
 
 // Reads up to `length` bytes at `offset`; the count read (short only at end of file), or -1
@@ -106,6 +115,8 @@ int removeFile(const std::string& path);
 
 // Removes the stale temporary files of `target` (see the contract); returns how many.
 int removeStaleTemps(const std::string& target);
+// Removes the stale temporary files of every target in the folder `dir`; returns how many.
+int removeStaleTempsIn(const std::string& dir);
 
 namespace testing {
 // Makes every later writeFileAtomic stop after the given number of bytes, as a full disk or a

@@ -74,15 +74,25 @@ ErrorAction errorBox(const ErrorInfo& info) {
     }
     buttons.emplace_back("Abbrechen");
     answers.push_back(3);
-    const std::string text = "Ein Laufzeitfehler ist aufgetreten:\n\n" +
-                             errorReport(info, currentThreadId(), callChain());
-    const int pressed = messageBox(nullptr, text, "Laufzeitfehler", buttons, 1,
-                                   static_cast<int>(buttons.size()), MB_ICONHAND);
+    // A full disk is no fault of the program: the user is told in plain words what to do, and
+    // cancelling gives the operation up without the question whether to end the program.
+    const bool full = diskFull(info.osCode);
+    const std::string text =
+        full ? diskFullText(info.filename, info.unchanged) +
+                   (info.canRetry ? "\n\nBitte Platz schaffen (Dateien löschen oder "
+                                    "verschieben) und dann „Wiederholen“ wählen."
+                                  : "")
+             : "Ein Laufzeitfehler ist aufgetreten:\n\n" +
+                   errorReport(info, currentThreadId(), callChain());
+    const int pressed =
+        messageBox(nullptr, text, full ? kDiskFull : "Laufzeitfehler", buttons, 1,
+                   static_cast<int>(buttons.size()), full ? MB_ICONEXCLAMATION : MB_ICONHAND);
     const int answer = pressed >= 1 ? answers[pressed - 1] : 3;
     if (answer == 1) return ErrorAction::Retry;
     if (answer == 2) return ErrorAction::Ignore;
 
     const bool logged = writeErrorLog(info);
+    if (full) throw RuntimeError(info);
     const std::string question =
         (logged ? std::string("Das Fehlerprotokoll steht in ") + kErrorLogName + ".\n\n"
                 : std::string(kErrorLogName) + " konnte nicht geschrieben werden.\n\n") +

@@ -7,7 +7,10 @@
 // "Abbrechen". Abbrechen writes the error log QRXERROR.LOG into the working folder (replaced
 // whole) and asks whether to end the program: Yes ends it (endProgram, exit code 1), No throws
 // RuntimeError, which abandons the failed operation up to the loop that catches it (the main
-// loop does). Outside the GUI thread no box is shown: the log is written and RuntimeError thrown.
+// loop does). A write that found no room (diskFull) gets a plain German box instead, titled
+// "Datenträger voll": the file, that the disk is full and what stayed as it was; Abbrechen then
+// writes the log and throws RuntimeError without asking. Outside the GUI thread no box is shown:
+// the log is written and RuntimeError thrown.
 #pragma once
 
 #include <string>

@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -41,7 +43,22 @@ class HelpBrowser : public QTextBrowser {
         windowHandle()->installEventFilter(this);
     }
 
+    // Room below the last section as high as the window, so that every topic can be scrolled to
+    // the top of the window, the last ones too.
+    void padBottom() {
+        QTextFrame* root = document()->rootFrame();
+        QTextFrameFormat format = root->frameFormat();
+        if (format.bottomMargin() == viewport()->height()) return;
+        format.setBottomMargin(viewport()->height());
+        root->setFrameFormat(format);
+    }
+
   protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QTextBrowser::resizeEvent(e);
+        padBottom();
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
             close();
@@ -86,11 +103,17 @@ void installHelpViewer() {
         QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
         browser->setSource(url);
         if (browser->document()->isEmpty()) return false;
-        if (!anchor.empty()) browser->scrollToAnchor(QString::fromStdString(anchor));
         followModal(browser);
         browser->show();
         browser->raise();
         browser->activateWindow();
+        // Once shown, at its own size: the topic's heading goes to the top of the window.
+        browser->padBottom();
+        if (anchor.empty()) {
+            browser->verticalScrollBar()->setValue(0);
+        } else {
+            browser->scrollToAnchor(QString::fromStdString(anchor));
+        }
         return true;
     });
 }

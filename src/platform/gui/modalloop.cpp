@@ -61,6 +61,9 @@ void ModalLoop::run(const KeyRule& rule, double timeout) {
         LoopEvent e;
         e.nEvent = APPEVENT(e.mp1, e.mp2, e.target, timeout);
         if (!gui::dispatchEvent(e.nEvent, e.mp1, e.mp2, e.target)) continue;
+        // A close request for no window closes none: a dialog that ended on its close box may
+        // leave one behind, and the loop further out must not take it for its own close box.
+        if (e.nEvent == EVT_CLOSE && e.target == nullptr) continue;
         e.key = e.nEvent == EVT_KEYBOARD && e.mp1.isNumber() ? static_cast<int>(e.mp1.number())
                                                              : e.nEvent;
         LoopNext next = LoopNext::GoOn;

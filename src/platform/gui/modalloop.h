@@ -26,6 +26,9 @@
 //    focus goes back to the window that had it then, when that window still exists. Make the
 //    ModalLoop before the dialog's window so that it is destroyed after it.
 //  - Loops nest: a dialog started from a key rule or a callback runs its own ModalLoop.
+//  - A close request without a target window (one that a dialog posts as it ends) is addressed to
+//    no dialog: the rule never sees it, so it ends no loop further out. A dialog's close box
+//    always comes with the dialog as its target.
 //  - GUI thread only. REQUIRES: initGui() has run.
 #pragma once
 

@@ -85,7 +85,11 @@ int runBox(Window* owner, const std::string& text, const std::string& title,
            QMessageBox::Icon icon) {
     QMessageBox box(ownerWidget(owner));
     box.setWindowTitle(QString::fromStdString(title));
-    box.setText(QString::fromStdString(text));
+    // A CR breaks the line, as in the program's static texts.
+    QString shown = QString::fromStdString(text);
+    shown.replace("\r\n", "\n");
+    shown.replace('\r', '\n');
+    box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     box.setIcon(icon);
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 // The event queue, the application object and its input filter.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,7 +45,8 @@ std::deque<Entry> gQueue;
 LastFetched gLast;
 std::unordered_set<const Window*> gLive;
 Window* gAppWindow = nullptr;
-int gBypass = 0;  // > 0 while a key is re-delivered past the filter
+Window* gLastFocused = nullptr;  // the window object that last took the keyboard focus
+int gBypass = 0;                 // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
 // The top-level window that SETAPPFOCUS last activated (see gui::focusedWidget).
@@ -86,6 +88,21 @@ gui::RawKey rawOf(QKeyEvent* k, QWidget* w) {
                        QPointer<QWidget>(w)};
 }
 
+// F1 in a dialog that Qt runs itself (a message box, the font dialog) shows the help of the
+// window it belongs to, as F1 in our own windows does. True when the key is used up.
+bool helpInForeignDialog(QWidget* w, const QKeyEvent* k) {
+    auto* dialog = qobject_cast<QDialog*>(w->window());
+    if (!dialog || k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
+    if (k->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+        // Without a parent it belongs to the window the user was in when it came up.
+        const QWidget* parent = dialog->parentWidget();
+        Window* owner = parent ? Window::fromWidget(parent->window()) : nullptr;
+        if (!owner && Window::alive(gLastFocused)) owner = gLastFocused;
+        showHelpFor(owner ? owner : SETAPPWINDOW());
+    }
+    return true;
+}
+
 // Turns input on our windows into queue entries.
 class InputFilter : public QObject {
   public:
@@ -98,7 +115,7 @@ class InputFilter : public QObject {
                 // Open menus keep their keys.
                 if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)) return false;
                 Window* win = Window::fromWidget(w);
-                if (!win) return false;
+                if (!win) return helpInForeignDialog(w, static_cast<QKeyEvent*>(ev));
                 auto* k = static_cast<QKeyEvent*>(ev);
                 const int code = gui::keyCodeOf(*k);
                 Entry e;
@@ -119,9 +136,14 @@ class InputFilter : public QObject {
                 Window* win = Window::fromWidget(w);
                 if (!win || dynamic_cast<Dialog*>(win) == nullptr) return false;
                 ev->ignore();
-                enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
+                // A window that takes no keys while a dialog of its own runs (it is disabled
+                // then) takes no close request either: its close box does what Esc there does.
+                if (w->isEnabled()) enqueue(Entry{EVT_CLOSE, {}, {}, win, std::nullopt});
                 return true;
             }
+            case QEvent::FocusIn:
+                if (Window* win = Window::fromWidget(w)) gLastFocused = win;
+                return false;
             case QEvent::MouseButtonDblClick:
             case QEvent::MouseButtonRelease: {
                 auto* m = static_cast<QMouseEvent*>(ev);
@@ -390,6 +412,7 @@ void unregisterWindow(Window* w) {
     gLive.erase(w);
     purgeEvents(w);
     if (gAppWindow == w) gAppWindow = nullptr;
+    if (gLastFocused == w) gLastFocused = nullptr;
     if (gLast.target == w) gLast = {};
 }
 

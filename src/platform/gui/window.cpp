@@ -28,6 +28,28 @@ std::function<void()> setHelpFailedHandler(std::function<void()> handler) {
     return std::exchange(helpFailed(), std::move(handler));
 }
 
+const HelpLabel* helpLabelFor(const Window* w) {
+    // Bounded: owners could, by a mistake elsewhere, point round in a circle.
+    for (int windows = 0; w && windows < 32; ++windows) {
+        const Window* top = nullptr;
+        for (const Window* p = w; p; p = p->parent()) {
+            if (p->helpLink()) return &*p->helpLink();
+            if (dynamic_cast<const Dialog*>(p)) top = p;
+        }
+        const Window* next = top ? top->owner() : nullptr;
+        w = Window::alive(next) ? next : nullptr;
+    }
+    const Window* app = SETAPPWINDOW();
+    return app && app->helpLink() ? &*app->helpLink() : nullptr;
+}
+
+bool showHelpFor(const Window* w) {
+    const HelpLabel* label = helpLabelFor(w);
+    if (!label) return false;
+    if (!label->showHelp() && helpFailed()) helpFailed()();
+    return true;
+}
+
 Window::Window(Window* parent, Pos pos, Size size, PresParam pp, bool visible)
     : parent_(parent), pos_(pos), size_(size), pp_(std::move(pp)), visible_(visible) {
     gui::registerWindow(this);
@@ -99,14 +121,7 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
             std::optional<gui::RawKey> raw = gui::takeRawKey(nEvent, this);
             keyboard(key);
             if (!Window::alive(this)) return;
-            if (key == KEY_F1) {
-                for (Window* w = this; w; w = w->parent_) {
-                    if (w->helpLink_) {
-                        if (!w->helpLink_->showHelp() && helpFailed()) helpFailed()();
-                        break;
-                    }
-                }
-            }
+            if (key == KEY_F1) showHelpFor(this);
             if (!autoKeyboard || !widget_) return;
             if (raw) {
                 if (!raw->widget) return;

@@ -52,6 +52,15 @@ struct HelpLabel {
 // that the help is missing); without one, nothing. Returns the previous one.
 std::function<void()> setHelpFailedHandler(std::function<void()> handler);
 
+class Window;
+// The help label for F1 in w: its own or its nearest parent's; for a window without one, the
+// label of the window its dialog belongs to (the owner, and so on), and last the application
+// window's. nullptr when there is none at all.
+const HelpLabel* helpLabelFor(const Window* w);
+// F1 in w: shows the topic of helpLabelFor(w), running the help-failed handler when it cannot be
+// shown. False when there is no label.
+bool showHelpFor(const Window* w);
+
 struct Pos {
     int x = 0;
     int y = 0;
@@ -180,7 +189,8 @@ class Window {
     void setFontCompoundName(const std::string& font);
     const PresParam& presParam() const { return pp_; }
 
-    // Shown when help is asked for (F1) here or in a child without one of its own.
+    // Shown when help is asked for (F1) here, in a child without one of its own, or in a window
+    // owned by this one (helpLabelFor).
     void setHelpLink(HelpLabel label) { helpLink_ = std::move(label); }
     const std::optional<HelpLabel>& helpLink() const { return helpLink_; }
 

@@ -459,10 +459,12 @@ bool SYMSAVE(std::string_view file, bool like, std::string_view mask) {
         const auto host = resolvePath(name);
         const int err = host ? writeFileAtomic(*host, data) : 0;
         if (host && err == 0) return true;
-        const ErrorInfo info =
+        ErrorInfo info =
             host ? fileError(name, "_SYMSAVE", gencode::kWrite,
                              "Variablendatei kann nicht geschrieben werden", err)
                  : fileError(name, "_SYMSAVE", gencode::kCreate, "Laufwerk nicht verfügbar", 0);
+        // Written whole beside its name before it takes it: the file on disk is the old one.
+        info.unchanged = "Die Datei blieb unverändert.";
         if (raiseError(info) != ErrorAction::Retry) return false;
     }
 }

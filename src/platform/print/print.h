@@ -13,7 +13,7 @@
 //     plat::print::GRASTRINGAT(ps, {100, 2800}, "Kunde");   // ANSI bytes
 //     dev.newPage();
 //     ...
-//     dev.endDoc();                                // the job goes to the queue here
+//     dev.endDoc(statusWindow);                    // the job goes to the queue here
 //
 // Contract:
 //  - Units: 0.1 mm. Positions {x, y} count from the bottom-left corner of the paper, y upwards;
@@ -91,14 +91,15 @@ class Printer {
     // REQUIRES: created() and a presentation space made on this device.
     void startDoc(const std::string& title = "VOK2ZEM");
     void newPage();
-    // Finishes the PDF and hands it to the printer's queue (or the PDF printer's folder).
-    void endDoc();
+    // Finishes the PDF and hands it to the printer's queue (or the PDF printer's folder). The
+    // boxes about the queue's answer belong to owner (nullptr: the application window).
+    void endDoc(Window* owner);
     bool inDocument() const { return doc_ != nullptr; }
 
   private:
     friend class PresSpace;
     struct Doc;
-    void submit(const std::filesystem::path& pdf, const std::string& title);
+    void submit(const std::filesystem::path& pdf, const std::string& title, Window* owner);
 
     bool created_ = false;
     bool pdfPrinter_ = false;

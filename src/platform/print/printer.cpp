@@ -203,7 +203,7 @@ void Printer::newPage() {
     if (doc_->anyInk) doc_->breakPending = true;
 }
 
-void Printer::endDoc() {
+void Printer::endDoc(Window* owner) {
     if (!doc_) detail::fail("Es ist kein Druckdokument begonnen", "endDoc", devName_);
     std::unique_ptr<Doc> doc = std::move(doc_);
     const bool ink = doc->anyInk;
@@ -231,10 +231,10 @@ void Printer::endDoc() {
         }
     } remove{doc->file};
     (void)remove;
-    submit(doc->file, doc->title);
+    submit(doc->file, doc->title, owner);
 }
 
-void Printer::submit(const std::filesystem::path& pdf, const std::string& title) {
+void Printer::submit(const std::filesystem::path& pdf, const std::string& title, Window* owner) {
     for (;;) {
         const Cups* c = cups();
         if (!c) {
@@ -247,10 +247,11 @@ void Printer::submit(const std::filesystem::path& pdf, const std::string& title)
             // A stopped queue still takes the job but prints nothing until it is resumed.
             const auto info = QPrinterInfo::printerInfo(QString::fromStdString(devName_));
             if (info.state() == QPrinter::Error)
-                MSGBOX("Der Drucker " + devName_ +
-                           " ist angehalten: der Druckauftrag wartet in seiner Warteschlange, bis "
-                           "der Drucker wieder freigegeben wird.",
-                       "Drucken");
+                messageBox(owner,
+                           "Der Drucker " + devName_ +
+                               " ist angehalten: der Druckauftrag wartet in seiner Warteschlange, "
+                               "bis der Drucker wieder freigegeben wird.",
+                           "Drucken", {"OK"}, 1, 1);
             return;
         }
         // Refused: the user's answer, not a runtime error. The scheduler's own words (English as
@@ -262,7 +263,7 @@ void Printer::submit(const std::filesystem::path& pdf, const std::string& title)
         text += "\n\nWiederholen schickt den Auftrag noch einmal, Abbrechen verwirft ihn.";
         const char* why = c->lastErrorString();
         if (why && *why) text += "\n\nMeldung des Drucksystems: " + std::string(why);
-        if (messageBox(nullptr, text, "Drucken", {"Wiederholen", "Abbrechen"}, 1, 2,
+        if (messageBox(owner, text, "Drucken", {"Wiederholen", "Abbrechen"}, 1, 2,
                        MB_ICONEXCLAMATION) != 1)
             return;
     }

@@ -92,12 +92,13 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 }
 
 // Opens a table file for writing when `write`, else for reading; a file we may not write (its
-// permissions, a read-only mount) is opened for reading instead. `writable` says which it got.
-// Returns the descriptor, or -1 with errno.
+// permissions, a read-only mount, other names that writing would change too) is opened for
+// reading instead. `writable` says which it got. Returns the descriptor, or -1 with errno.
 int openAsAllowed(const std::string& path, bool write, int flags, bool& writable) {
     writable = write;
     int fd = file::openRegular(path, (write ? O_RDWR : O_RDONLY) | flags);
-    if (fd < 0 && write && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (fd < 0 && write &&
+        (errno == EACCES || errno == EROFS || errno == EPERM || errno == EMLINK)) {
         writable = false;
         fd = file::openRegular(path, O_RDONLY | flags);
     }
@@ -607,16 +608,27 @@ void DbfFile::rewrite(const std::function<bool(std::string&)>& next) {
     requireExclusive(kOp);
     flush();
     const auto writeFailure = [&](int err) {
-        fail(gencode::kWrite,
-             err == ENOSPC || err == EDQUOT || err == EFBIG ? "Datenträger voll" : "Schreibfehler",
-             kOp, err);
+        io::fail(gencode::kWrite, "Schreibfehler", path_, kOp, err,
+                 "Die Tabelle blieb unverändert.");
     };
     std::string header(headerLength_, '\0');
     if (file::readAt(fd_, header.data(), headerLength_, 0) != std::int64_t{headerLength_})
         fail(gencode::kRead, "Tabellenkopf nicht lesbar", kOp, errno);
 
+    // Under a symbolic link (a registry that several working folders share) the table is the
+    // file the link names: it is written anew in its own folder and the link stays, so every
+    // folder keeps seeing one table. The link is followed to the file this open holds, or not
+    // at all.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path_, ec);
+    struct stat named {
+    }, opened{};
+    if (ec || ::stat(target.c_str(), &named) != 0 || ::fstat(fd_, &opened) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        fail(gencode::kWrite, "Tabellendatei wurde inzwischen umbenannt oder ersetzt", kOp);
+
     file::TempFile tmp;  // removed again unless it takes the old file's place
-    if (const int err = tmp.create(path_.string())) writeFailure(err);
+    if (const int err = tmp.create(target.string())) writeFailure(err);
     // Our own descriptor of the new file: it keeps the open lock when the temporary one is
     // closed, so the lock is there before the name is.
     struct Fd {
@@ -783,6 +795,9 @@ class ReplaceClaim {
 }  // namespace
 
 void DbfFile::create(const std::filesystem::path& given, const std::vector<FieldSpec>& fields) {
+    // Both files are written whole beside their names before they take them.
+    static const std::string kNotCreated =
+        "Die Tabelle wurde nicht angelegt; eine Datei, die schon so hieß, blieb unverändert.";
     const std::filesystem::path path = io::withDefaultExtension(given, ".DBF");
     const auto bad = [&](const std::string& what) {
         io::fail(gencode::kCreate, what, path, "DBCREATE");
@@ -853,11 +868,12 @@ void DbfFile::create(const std::filesystem::path& given, const std::vector<Field
         if (const int err =
                 file::writeFileAtomic(DbtFile::pathFor(path).string(), DbtFile::emptyImage())) {
             io::fail(gencode::kCreate, "Memodatei kann nicht angelegt werden", path, "DBCREATE",
-                     err);
+                     err, kNotCreated);
         }
     }
     if (const int err = file::writeFileAtomic(path.string(), image)) {
-        io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err);
+        io::fail(gencode::kCreate, "Datei kann nicht angelegt werden", path, "DBCREATE", err,
+                 kNotCreated);
     }
 }
 

@@ -148,7 +148,8 @@ class DbfFile {
     // other opener gets in between; at every moment the file under the name is the old table or
     // the new one, whole. A failure (a full disk) leaves the old file as it was and goes through
     // raiseError. The memo file is not touched (records keep their blocks); record and file
-    // locks are given up. REQUIRES exclusive.
+    // locks are given up. Through a symbolic link the file the link names is written anew, in
+    // its own folder; the link stays. REQUIRES exclusive.
     void rewrite(const std::function<bool(std::string& record)>& next);
     void zap();  // removes every record; REQUIRES exclusive
     void commit();

@@ -5,7 +5,7 @@
 namespace plat::table::io {
 
 void fail(int genCode, const std::string& description, const std::filesystem::path& file,
-          const std::string& operation, int osCode) {
+          const std::string& operation, int osCode, const std::string& unchanged) {
     ErrorInfo info;
     info.subsystem = "DBFNTX";
     info.genCode = genCode;
@@ -13,6 +13,7 @@ void fail(int genCode, const std::string& description, const std::filesystem::pa
     info.description = description;
     info.filename = file.string();
     info.operation = operation;
+    info.unchanged = unchanged;
     raiseError(info);
     throw RuntimeError(info);  // raiseError returns only for Retry/Ignore, which are not offered
 }

@@ -11,9 +11,10 @@
 namespace plat::table::io {
 
 // Reports a table failure through plat::raiseError (subsystem "DBFNTX") and does not return.
+// `unchanged`: what stayed as it was (ErrorInfo::unchanged).
 [[noreturn]] void fail(int genCode, const std::string& description,
                        const std::filesystem::path& file, const std::string& operation,
-                       int osCode = 0);
+                       int osCode = 0, const std::string& unchanged = {});
 
 std::string upper(std::string_view s);
 

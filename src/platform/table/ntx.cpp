@@ -55,7 +55,13 @@ NtxFile::~NtxFile() {
 
 std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode mode) {
     for (;;) {
-        const int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
+        int fd = file::openRegular(path.string(), mode == Mode::ReadOnly ? O_RDONLY : O_RDWR);
+        if (fd < 0 && errno == EMLINK) {
+            // An index with other names cannot be kept in place: read only, like a table file
+            // that may not be written.
+            mode = Mode::ReadOnly;
+            fd = file::openRegular(path.string(), O_RDONLY);
+        }
         if (fd < 0) {
             const int err = errno;
             if (reportError(path, gencode::kOpen, err, "", "ORDLISTADD", true) ==
@@ -69,7 +75,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::filesystem::path& path, Mode m
         const bool ok = p->guarded("ORDLISTADD", [p](bool again) {
             if (!again) {
                 p->loadHeader();
-                p->settle(kOpenSettleTries);
+                p->settle();
             }
             p->page(p->hdr_.root);
         });
@@ -100,6 +106,7 @@ std::unique_ptr<NtxFile> NtxFile::create(
 
 const NtxSpec& NtxFile::spec() const { return impl_->spec_; }
 const std::filesystem::path& NtxFile::path() const { return impl_->path_; }
+bool NtxFile::writable() const { return impl_->mode_ != Mode::ReadOnly; }
 
 bool NtxFile::seek(std::string_view key, bool soft) {
     bool found = false;

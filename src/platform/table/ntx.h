@@ -28,11 +28,13 @@
 //    from its entry (or the one now after it): a walk never loses an entry that was there when
 //    it began and still is. Our writers turn the version odd before their first page reaches
 //    the file and even after the header, and hold a lock on one byte far past the file in
-//    between; readers wait while the version is odd: briefly, or, while that byte is locked,
-//    until it is even (at most about 10 s), however long the writer is kept from running. An odd
-//    version without that lock (another program's count) costs a reader a few ms only. Damage
-//    met in a shared file is looked at again with a fresh header for about 0.1 s before it is
-//    reported.
+//    between; readers wait while the version is odd and that byte is locked, until it is even
+//    (at most about 10 s), however long the writer is kept from running. An odd version without
+//    that lock (another program's count) costs a reader no wait. Damage met in a shared file is
+//    looked at again with a fresh header when the header moved since our pages were read, and
+//    for about 0.1 s when the file was written since we read its header or in the last 2 s
+//    (another program may be half-way through a change); damage in a file at rest is reported
+//    at once.
 //    REQUIRES: the caller holds the file lock (the table's lock) around insert/remove/flush on a
 //    shared index; the only lock this module takes is that byte.
 //  - flush() leaves a valid NTX on disk: pages first, header last. The destructor flushes.
@@ -80,6 +82,9 @@ class NtxFile {
 
     const NtxSpec& spec() const;
     const std::filesystem::path& path() const;
+    // False when opened for reading only, asked for or not (a file with other names is never
+    // written in place).
+    bool writable() const;
 
     // Cursor over the entries in index order.
     // Lands on the first entry whose key (its first key.size() bytes) is >= key. Returns true when

@@ -33,16 +33,14 @@ void writeExact(int fd, const std::uint8_t* buf, std::size_t n, std::uint64_t of
     }
 }
 
-PageCache::PageCache(int fd) : fd_(fd) {
-    slots_.reserve(kSlots);  // grows on demand, never moves
-}
+PageCache::PageCache(int fd) : fd_(fd) {}
 
 void PageCache::link(PageSlot& s) {
     List& l = lru_[s.leaf ? 0 : 1];
     const int i = indexOf(s);
     s.prev = -1;
     s.next = l.head;
-    if (l.head >= 0) slots_[static_cast<std::size_t>(l.head)].prev = i;
+    if (l.head >= 0) at(l.head).prev = i;
     l.head = i;
     if (l.tail < 0) l.tail = i;
     ++l.size;
@@ -51,11 +49,11 @@ void PageCache::link(PageSlot& s) {
 void PageCache::unlink(PageSlot& s) {
     List& l = lru_[s.leaf ? 0 : 1];
     if (s.prev >= 0)
-        slots_[static_cast<std::size_t>(s.prev)].next = s.next;
+        at(s.prev).next = s.next;
     else
         l.head = s.next;
     if (s.next >= 0)
-        slots_[static_cast<std::size_t>(s.next)].prev = s.prev;
+        at(s.next).prev = s.prev;
     else
         l.tail = s.prev;
     s.prev = s.next = -1;
@@ -71,7 +69,7 @@ void PageCache::touch(PageSlot& s) {
 PageSlot* PageCache::find(std::uint32_t off) {
     const int i = map_.find(off);
     if (i < 0) return nullptr;
-    PageSlot& s = slots_[static_cast<std::size_t>(i)];
+    PageSlot& s = at(i);
     touch(s);
     hint = &s;
     return &s;
@@ -79,13 +77,22 @@ PageSlot* PageCache::find(std::uint32_t off) {
 
 PageSlot& PageCache::claim() {
     if (!free_.empty()) {
-        PageSlot& s = slots_[static_cast<std::size_t>(free_.back())];
+        PageSlot& s = at(free_.back());
         free_.pop_back();
         return s;
     }
-    if (slots_.size() < kSlots) return slots_.emplace_back();
+    if (used_ < kSlots) {
+        if (used_ == chunks_.size() * kChunk)
+            chunks_.push_back(std::make_unique<PageSlot[]>(kChunk));
+        PageSlot& s = at(static_cast<int>(used_));
+        s.off = 0;
+        s.dirty = false;
+        s.prev = s.next = -1;
+        s.index = static_cast<int>(used_++);
+        return s;
+    }
     const int which = (lru_[0].size >= kLeafSlots || lru_[1].size == 0) ? 0 : 1;
-    PageSlot& s = slots_[static_cast<std::size_t>(lru_[which].tail)];
+    PageSlot& s = at(lru_[which].tail);
     if (s.dirty) {
         if (beforeWrite) beforeWrite();
         aheadPages_ = 0;
@@ -118,7 +125,7 @@ void PageCache::forget(std::uint32_t off) {
     aheadPages_ = 0;
     const int i = map_.find(off);
     if (i < 0) return;
-    PageSlot& s = slots_[static_cast<std::size_t>(i)];
+    PageSlot& s = at(i);
     unlink(s);
     map_.erase(off);
     if (s.dirty) --dirtyCount_;
@@ -129,7 +136,7 @@ void PageCache::forget(std::uint32_t off) {
 }
 
 void PageCache::clear() {
-    slots_.clear();
+    used_ = 0;
     map_.clear();
     free_.clear();
     lru_[0] = lru_[1] = List{};
@@ -141,8 +148,10 @@ void PageCache::clear() {
 
 void PageCache::writeDirty() {
     std::vector<PageSlot*> dirty;
-    for (PageSlot& s : slots_)
+    for (std::size_t i = 0; i < used_; ++i) {
+        PageSlot& s = at(static_cast<int>(i));
         if (s.off != 0 && s.dirty) dirty.push_back(&s);
+    }
     std::sort(dirty.begin(), dirty.end(),
               [](const PageSlot* a, const PageSlot* b) { return a->off < b->off; });
     aheadPages_ = 0;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/file/hashtable.h"
@@ -31,6 +32,7 @@ struct PageSlot {
     std::uint16_t count = 0;
     bool leaf = true;
     bool checked = false;  // keys checked against the separators of the parent
+    int index = 0;         // its place in the cache
     std::array<std::uint16_t, kMaxSlotItems> offs{};
     std::array<std::uint8_t, kPage> data{};
 };
@@ -91,13 +93,21 @@ class PageCache {
         int tail = -1;
         std::size_t size = 0;
     };
-    int indexOf(const PageSlot& s) const { return static_cast<int>(&s - slots_.data()); }
+    PageSlot& at(int i) {
+        const auto u = static_cast<std::size_t>(i);
+        return chunks_[u / kChunk][u % kChunk];
+    }
+    static int indexOf(const PageSlot& s) { return s.index; }
     void link(PageSlot& s);
     void unlink(PageSlot& s);
     void touch(PageSlot& s);
 
     int fd_;
-    std::vector<PageSlot> slots_;
+    // The slots, allocated kChunk at a time as the cache fills (an index that is opened and read
+    // a little costs little), kept across clear().
+    static constexpr std::size_t kChunk = 64;
+    std::vector<std::unique_ptr<PageSlot[]>> chunks_;
+    std::size_t used_ = 0;  // slots handed out since the last clear()
     file::SlotMap<std::uint32_t, 0> map_{
         kSlots};  // page offset -> slot; 0 is the header, never cached
     std::vector<int> free_;

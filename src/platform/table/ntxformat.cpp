@@ -20,6 +20,10 @@ ErrorAction reportError(const std::filesystem::path& path, int gen, int err,
             break;
         case gencode::kCreate:
             info.description = "Indexdatei kann nicht erstellt werden";
+            // Built whole beside its name before it takes it.
+            info.unchanged =
+                "Die Indexdatei wurde nicht angelegt; eine Datei, die schon so "
+                "hieß, blieb unverändert.";
             break;
         case gencode::kArgument:
             info.description = "Ungültige Indexbeschreibung";

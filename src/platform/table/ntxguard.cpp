@@ -1,7 +1,11 @@
 // The guard against changes by other processes: a reader notices them through the header,
 // drops what it cached and goes on from its entry; our own writers mark a change under way so
 // that readers never mix pages from before and after it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,18 +21,23 @@ namespace {
 
 constexpr int kMaxRestarts = 10000;  // changes noticed within one call before giving up
 constexpr int kDamageRetries = 50;   // looks at a surprise in a shared file (about 0.1 s)
-constexpr int kSettleTries = 200;    // waits of 1 ms while a writer of ours is half-way
+// A file nobody wrote for this long is at rest: no writer is half-way through it, so damage met
+// in it is damage. One written lately may be another program's change half-way.
+constexpr auto kAtRest = std::chrono::seconds(2);
 // How long a reader waits for the even version while one of our writers says it is half-way: a
 // writer that the system keeps from running for a while is still half-way, and its pages must not
 // be mixed.
 constexpr auto kBusySettle = std::chrono::seconds(10);
-// Our writers hold a lock on this byte of the index file from the odd version to the even one. It
-// lies far past any index and past the lock ranges the back office uses, so only our own writers
-// keep readers waiting; an odd version of another program's counting never does. The lock is one
-// of this open of the file (lock.h): it goes when the file is closed, also when the process dies.
-constexpr off_t kChangingByte = 4'000'000'000;
+std::atomic<std::uint64_t> gPauses{0};
 
 }  // namespace
+
+void ntx::pause(std::chrono::milliseconds d) {
+    gPauses.fetch_add(1, std::memory_order_relaxed);
+    std::this_thread::sleep_for(d);
+}
+
+std::uint64_t ntx::pauses() { return gPauses.load(std::memory_order_relaxed); }
 
 ErrorAction NtxFile::Impl::report(int gen, int err, const std::string& detail, const char* op,
                                   bool retry) const {
@@ -38,8 +47,9 @@ ErrorAction NtxFile::Impl::report(int gen, int err, const std::string& detail, c
 // Runs f(again); damage or I/O failures go through the error path. Returns false when
 // ignored. Shared: a change by another process noticed on the way (Changed) drops what is
 // stale, puts the cursor back on its last entry (saved_) and runs f again with again = true,
-// so that f can go on from there. Damage is first checked against a fresh header, and retried
-// briefly while a writer may be half-way, before it is reported.
+// so that f can go on from there. Damage is looked at again with a fresh header when the header
+// moved (what we cached may be older than what we read), and briefly while a writer may be
+// half-way (the file was written lately), before it is reported.
 bool NtxFile::Impl::guarded(const char* op, GuardedWork f) {
     bool again = false;
     bool pending = false;  // a restart is due (done inside the try: it reads the file)
@@ -67,9 +77,10 @@ bool NtxFile::Impl::guarded(const char* op, GuardedWork f) {
             }
             return false;
         } catch (const Damage& d) {
-            if (watching() && damageRetries < kDamageRetries) {
+            if (watching() && damageRetries < kDamageRetries &&
+                ((damageRetries == 0 && headerMoved()) || writtenLately())) {
                 // A writer may be between its pages and its header: look again soon.
-                if (++damageRetries > 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (++damageRetries > 1) pause(std::chrono::milliseconds(2));
                 pending = true;
                 continue;
             }
@@ -94,8 +105,29 @@ bool NtxFile::Impl::watching() const {
     return mode_ != Mode::Exclusive && cache_.dirtyCount() == 0 && !changed_ && !headerDirty_;
 }
 
-// Drops every cached page, waits while our own kind of writer is half-way (odd version, see
-// flushAll) and reads the header again. The cursor's entry stays in saved_.
+// True when the header on disk is no longer the one our cached pages belong to.
+bool NtxFile::Impl::headerMoved() const {
+    std::array<std::uint8_t, kHeaderCompare> h{};
+    return ::pread(fd_, h.data(), h.size(), 0) == static_cast<ssize_t>(h.size()) &&
+           h != headerBytes_;
+}
+
+// True when the file was written since we read its header, within kAtRest, or at a time ahead
+// of ours (a server's clock): another program may be half-way through a change.
+bool NtxFile::Impl::writtenLately() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return true;
+    if (st.st_mtim.tv_sec != writtenAtLoad_.tv_sec || st.st_mtim.tv_nsec != writtenAtLoad_.tv_nsec)
+        return true;
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - written < kAtRest;
+}
+
+// Drops every cached page, reads the header again and waits while a writer of ours is half-way
+// (see settle). The cursor's entry stays in saved_.
 void NtxFile::Impl::restart() {
     saved_.on = !eof_;
     if (saved_.on) {
@@ -103,25 +135,22 @@ void NtxFile::Impl::restart() {
         saved_.recno = curRec_;
     }
     ++generation_;
-    const std::array<std::uint8_t, kHeaderCompare> before = headerBytes_;
     dropCache();
     stack_.clear();
     loadHeader();
-    // An odd version that just appeared is our kind of writer half-way: wait for its end.
-    // One that was there before (another writer's count, or a writer that died) is taken.
-    if (headerBytes_ != before) settle(kSettleTries);
+    settle();
 }
 
-// Waits while the header's version is odd (see markChanging), reading it again each time:
-// `tries` waits of 1 ms, and beyond them as long as a writer of ours is half-way
-// (kChangingByte), up to kBusySettle.
-void NtxFile::Impl::settle(int tries) {
+// Waits while a writer of ours is half-way: the header's version is odd and the writer holds
+// kChangingByte (see markChanging), reading the header again each ms, up to kBusySettle. An odd
+// version without that lock is another program's count, or a writer of ours that died: taken
+// as it is, without a wait.
+void NtxFile::Impl::settle() {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; (hdr_.version & 1) != 0 && mode_ != Mode::Exclusive; ++i) {
-        if (i >= tries && (rangeFree(fd_, kChangingByte, 1) ||
-                           std::chrono::steady_clock::now() - start > kBusySettle))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while ((hdr_.version & 1) != 0 && mode_ != Mode::Exclusive &&
+           !rangeFree(fd_, kChangingByte, 1) &&
+           std::chrono::steady_clock::now() - start <= kBusySettle) {
+        pause(std::chrono::milliseconds(1));
         loadHeader();
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -31,8 +32,15 @@ namespace plat::table {
 
 namespace ntx {
 
-// Waits of 1 ms when opening while the version is odd: it may be odd for good.
-constexpr int kOpenSettleTries = 5;
+// Our writers hold a lock on this byte of the index file from the odd version to the even one. It
+// lies far past any index and past the lock ranges the back office uses, so only our own writers
+// keep readers waiting; an odd version of another program's counting never does. The lock is one
+// of this open of the file (lock.h): it goes when the file is closed, also when the process dies.
+constexpr off_t kChangingByte = 4'000'000'000;
+
+// Every wait of the guard goes through pause(); pauses() counts them in this process.
+void pause(std::chrono::milliseconds d);
+std::uint64_t pauses();
 
 // One step of the path from the root to the cursor.
 struct Frame {
@@ -84,7 +92,9 @@ class NtxFile::Impl {
     bool guarded(const char* op, ntx::GuardedWork f);
     bool watching() const;
     void restart();
-    void settle(int tries);
+    void settle();
+    bool writtenLately() const;
+    bool headerMoved() const;
     bool reposition();
     void checkUnchanged();
     void refresh();
@@ -199,7 +209,8 @@ class NtxFile::Impl {
     NtxSpec spec_;
     std::array<std::uint8_t, ntx::kHeaderCompare> headerBytes_{};
     std::uint64_t diskSize_ = 0;
-    std::uint64_t end_ = 0;  // end of the page space, including pages not yet written
+    timespec writtenAtLoad_{};  // the file's time of change when the header was read
+    std::uint64_t end_ = 0;     // end of the page space, including pages not yet written
     std::uint64_t pageLimit_ = 0;
 
     ntx::PageCache cache_;

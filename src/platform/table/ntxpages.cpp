@@ -39,12 +39,15 @@ std::uint64_t NtxFile::Impl::diskSize() const {
 }
 
 void NtxFile::Impl::loadHeader() {
-    const std::uint64_t size = diskSize();
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw IoFailure{gencode::kRead, errno, "fstat"};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    writtenAtLoad_ = st.st_mtim;
     if (size < kPage) damaged("Datei zu kurz");
     std::array<std::uint8_t, kPage> h{};
     readExact(h.data(), kPage, 0);
+    std::memcpy(headerBytes_.data(), h.data(), kHeaderCompare);  // damaged or not: what we saw
     hdr_ = parseHeader(h.data(), size);
-    std::memcpy(headerBytes_.data(), h.data(), kHeaderCompare);
     diskSize_ = size;
     end_ = size / kPage * kPage;
     spec_.keyExpr = hdr_.keyExpr;

@@ -10,9 +10,25 @@
 namespace plat::table {
 
 struct WorkArea::Order {
-    std::unique_ptr<NtxFile> ntx;
+    std::unique_ptr<NtxFile> ntx;  // null when the file could not be built anew (rebuildOrders)
     std::optional<KeyExpr> expr;   // parsed when first needed
     std::uint64_t generation = 0;  // the index's changes seen so far
+    // What the file is built on, kept by rebuildOrders for the time it has no file.
+    std::filesystem::path path{};
+    NtxSpec spec{};
+
+    // The order's file; without one a call on the order is an error naming the file, until the
+    // next rebuild builds it.
+    NtxFile& file(const char* op) {
+        if (!ntx) [[unlikely]] {
+            io::fail(gencode::kCreate,
+                     "Index nicht verfügbar: die Indexdatei konnte nicht erstellt werden", path,
+                     op);
+        }
+        return *ntx;
+    }
+    const NtxSpec& keySpec() const { return ntx ? ntx->spec() : spec; }
+    const std::filesystem::path& filePath() const { return ntx ? ntx->path() : path; }
 };
 
 namespace {
@@ -87,12 +103,12 @@ void WorkArea::close() {
 
 const KeyExpr& WorkArea::keyOf(Order& order, const char* op) {
     if (!order.expr) {
-        order.expr = KeyExpr::parse(order.ntx->spec().keyExpr, *table_, alias_, foreignCheck(),
-                                    order.ntx->path(), op);
+        order.expr = KeyExpr::parse(order.keySpec().keyExpr, *table_, alias_, foreignCheck(),
+                                    order.filePath(), op);
     }
-    if (order.expr->size() != order.ntx->spec().keySize) {
+    if (order.expr->size() != order.keySpec().keySize) {
         io::fail(gencode::kCorrupt, "Schlüssellänge passt nicht zum Indexausdruck",
-                 order.ntx->path(), op);
+                 order.filePath(), op);
     }
     return *order.expr;
 }
@@ -140,7 +156,9 @@ KeyExpr::ForeignAlias WorkArea::foreignCheck() const {
     };
 }
 
-NtxFile& WorkArea::ntx() { return *orders_[static_cast<std::size_t>(active_ - 1)].ntx; }
+NtxFile& WorkArea::ntx(const char* op) {
+    return orders_[static_cast<std::size_t>(active_ - 1)].file(op);
+}
 
 void WorkArea::beginChange() {
     if (changing_ || appended_ || orders_.empty()) {
@@ -161,9 +179,9 @@ void WorkArea::flushChanges() {
             Order& o = orders_[i];
             keyOf(o, "DBCOMMIT").evaluate(*table_, key);
             if (appended_) {
-                o.ntx->insert(key, recno_);
+                o.file("DBCOMMIT").insert(key, recno_);
             } else if (key != oldKeys_[i]) {
-                o.ntx->remove(oldKeys_[i], recno_);
+                o.file("DBCOMMIT").remove(oldKeys_[i], recno_);
                 o.ntx->insert(key, recno_);
             } else {
                 continue;
@@ -193,7 +211,7 @@ void WorkArea::setEof() {
 }
 
 void WorkArea::fromIndex(bool walking) {
-    NtxFile& x = ntx();
+    NtxFile& x = ntx("DBSKIP");
     if (x.eof()) {
         setEof();
         return;
@@ -218,7 +236,7 @@ void WorkArea::sync() {
     if (synced_ || eof_) return;
     Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
     const std::string key = keyOf(o, "DBSKIP").evaluate(*table_);
-    if (!o.ntx->gotoEntry(key, recno_)) {
+    if (!o.file("DBSKIP").gotoEntry(key, recno_)) {
         // The record is missing from a foreign index: carry on from where its key would be.
         o.ntx->seek(key, true);
     }
@@ -231,7 +249,7 @@ void WorkArea::goTop() {
     table_->refresh();
     found_ = false;
     if (active_ > 0) {
-        ntx().goTop();
+        ntx("DBGOTOP").goTop();
         fromIndex();
     } else if (table_->knownCount() > 0) {
         loadRecord(1);
@@ -247,7 +265,7 @@ void WorkArea::goBottom() {
     table_->refresh();
     found_ = false;
     if (active_ > 0) {
-        ntx().goBottom();
+        ntx("DBGOBOTTOM").goBottom();
         fromIndex();
     } else if (table_->knownCount() > 0) {
         loadRecord(table_->knownCount());
@@ -277,7 +295,7 @@ void WorkArea::skip(std::int64_t n) {
         // A walk's step inside the cached leaf, while the index is as fromIndex() last saw it.
         const Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
         std::uint32_t r = 0;
-        if (o.ntx->stepInLeaf(o.generation, r)) {
+        if (o.ntx && o.ntx->stepInLeaf(o.generation, r)) {
             if (!table_->load(r, true)) [[unlikely]] {
                 io::fail(gencode::kCorrupt,
                          "Index verweist auf fehlenden Datensatz " + std::to_string(r),
@@ -294,8 +312,8 @@ void WorkArea::skip(std::int64_t n) {
     if (active_ > 0) {
         if (eof_) {
             if (n > 0) return;
-            ntx().goBottom();
-            if (ntx().eof()) {  // empty order
+            ntx("DBSKIP").goBottom();
+            if (ntx("DBSKIP").eof()) {  // empty order
                 setEof();
                 bof_ = true;
                 return;
@@ -304,8 +322,8 @@ void WorkArea::skip(std::int64_t n) {
         } else {
             sync();
         }
-        if (n != 0) ntx().skip(n);
-        const bool before = ntx().bof();
+        if (n != 0) ntx("DBSKIP").skip(n);
+        const bool before = ntx("DBSKIP").bof();
         fromIndex(true);
         bof_ = before && !eof_;
         return;
@@ -360,7 +378,7 @@ std::int64_t WorkArea::skipper(std::int64_t n) {
 }
 
 std::string WorkArea::seekKey(Order& order, const Value& key) {
-    const NtxSpec& spec = order.ntx->spec();
+    const NtxSpec& spec = order.keySpec();
     char type = spec.keyType;
     int size = spec.keySize;
     int dec = spec.keyDec;
@@ -401,7 +419,7 @@ bool WorkArea::seek(const Value& key, bool soft) {
     // re-reads the table's header when it is loaded. Seeks come by the thousand.
     bof_ = false;
     const std::string k = seekKey(orders_[static_cast<std::size_t>(active_ - 1)], key);
-    found_ = ntx().seek(k, soft);
+    found_ = ntx("DBSEEK").seek(k, soft);
     fromIndex();
     return found_;
 }
@@ -417,7 +435,7 @@ std::uint32_t WorkArea::keyNo() {
     if (eof_) return 0;
     if (active_ == 0) return recno_;
     sync();
-    return ntx().keyNo();
+    return ntx("ORDKEYNO").keyNo();
 }
 
 int WorkArea::fieldCount() const { return table_ ? static_cast<int>(table_->fields().size()) : 0; }
@@ -457,7 +475,8 @@ std::string_view WorkArea::orderKey() {
     flushRecord();
     if (eof_ || active_ == 0) return {};
     sync();
-    return ntx().recno() == recno_ ? ntx().key() : std::string_view();
+    NtxFile& x = ntx("ORDKEYVAL");
+    return x.recno() == recno_ ? x.key() : std::string_view();
 }
 
 Value WorkArea::fieldGet(std::string_view name) {
@@ -508,16 +527,23 @@ void WorkArea::recall() {
 
 bool WorkArea::deleted() const { return table_ && !eof_ && table_->deleted(); }
 
+// Every order's file no longer fits the table: all are closed first, then each is built anew. One
+// that cannot be built (the error was reported) stays without a file until the next rebuild.
 void WorkArea::rebuildOrders() {
+    synced_ = false;
     for (Order& o : orders_) {
-        NtxSpec spec = o.ntx->spec();
+        if (!o.ntx) continue;
+        o.path = o.ntx->path();
+        o.spec = o.ntx->spec();
+        o.ntx.reset();
+    }
+    for (Order& o : orders_) {
+        NtxSpec spec = o.spec;
         const KeyExpr& e = keyOf(o, "DBPACK");
         spec.keyType = e.type() == 'L' ? 'C' : e.type();
-        const std::filesystem::path path = o.ntx->path();
-        o.ntx.reset();
         std::uint32_t r = 0;
         const std::uint32_t count = table_->knownCount();
-        o.ntx = NtxFile::create(path, spec, [&](std::string& key, std::uint32_t& recno) {
+        o.ntx = NtxFile::create(o.path, spec, [&](std::string& key, std::uint32_t& recno) {
             if (r >= count) return false;
             table_->load(++r);
             e.evaluate(*table_, key);
@@ -566,7 +592,8 @@ void WorkArea::commit() {
     if (!table_) return;
     flushRecord();
     table_->commit();
-    for (Order& o : orders_) o.ntx->flush();
+    for (Order& o : orders_)
+        if (o.ntx) o.ntx->flush();
 }
 
 void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
@@ -596,7 +623,8 @@ void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
 void WorkArea::clearIndex() {
     requireUsed("DBCLEARINDEX");
     flushRecord();
-    for (Order& o : orders_) o.ntx->flush();
+    for (Order& o : orders_)
+        if (o.ntx) o.ntx->flush();
     orders_.clear();
     active_ = 0;
     synced_ = false;
@@ -652,7 +680,7 @@ void WorkArea::setOrder(int n) {
 std::string WorkArea::indexKey(int n) const {
     if (n == 0) n = active_;
     if (n < 1 || n > orderCount()) return {};
-    return orders_[static_cast<std::size_t>(n - 1)].ntx->spec().keyExpr;
+    return orders_[static_cast<std::size_t>(n - 1)].keySpec().keyExpr;
 }
 
 bool WorkArea::rlock(std::uint32_t recno) {

@@ -164,7 +164,7 @@ class WorkArea {
     [[noreturn]] void notUsed(const char* op) const;
     const KeyExpr& keyOf(Order& order, const char* op);
     std::string misfit(Order& order);
-    NtxFile& ntx();
+    NtxFile& ntx(const char* op);  // the controlling order's file
     KeyExpr::ForeignAlias foreignCheck() const;
     void flushRecord() {
         if (changing_ || appended_) [[unlikely]]

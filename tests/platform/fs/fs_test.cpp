@@ -2,11 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/file/file.h"
 #include "support/temp_cwd.h"
@@ -321,6 +328,118 @@ TEST(NewFiles, NeverGoThroughALinkAndFollowTheOneRule) {
     ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0600), 0);
     EXPECT_EQ(file::createFile(t.path("fifo"), false), -1);  // refused, not waited on
     EXPECT_EQ(errno, EINVAL);
+}
+
+// A file with a second name (a hard link) is never changed in place through either name: every
+// open that would write or empty it is refused, reading still works, and a file written whole
+// takes the name over by rename, leaving the other name's file as it was.
+TEST(NewFiles, AFileWithASecondNameIsNotWrittenThroughIt) {
+    TempCwd t;
+    t.write("victim", "precious");
+    ::chmod(t.path("victim").c_str(), 0444);
+    ASSERT_EQ(::link(t.path("victim").c_str(), t.path("second").c_str()), 0);
+    const auto victimIntact = [&] {
+        struct stat st {};
+        return t.read("victim") == "precious" && ::stat(t.path("victim").c_str(), &st) == 0 &&
+               (st.st_mode & 0777) == 0444;
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> open;
+    };
+    const std::vector<Case> refused = {
+        {"create", [&] { return file::createFile(t.path("second"), false); }},
+        {"read and write", [&] { return file::openRegular(t.path("second"), O_RDWR); }},
+        {"write", [&] { return file::openRegular(t.path("second"), O_WRONLY); }},
+        {"truncate", [&] { return file::openRegular(t.path("second"), O_RDONLY | O_TRUNC); }},
+        {"the first name", [&] { return file::openRegular(t.path("victim"), O_RDWR | O_TRUNC); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const int fd = c.open();
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, EMLINK);
+        if (fd >= 0) ::close(fd);
+        EXPECT_TRUE(victimIntact());
+    }
+    const int reader = file::openRegular(t.path("second"), O_RDONLY);
+    EXPECT_GE(reader, 0);
+    if (reader >= 0) ::close(reader);
+
+    ASSERT_EQ(writeFileAtomic(t.path("second"), "new"), 0);
+    EXPECT_EQ(t.read("second"), "new");
+    EXPECT_TRUE(victimIntact());
+    EXPECT_EQ(std::filesystem::hard_link_count(t.path("victim")), 1u);
+}
+
+// A save killed (kill -9) leaves its temporary file. The sweep of its folder removes those of
+// processes that are gone and untouched for a minute, whatever file they were for; it keeps those
+// of a running process, fresh ones, and every name that is not a temporary file's.
+TEST(TempFiles, TheSweepOfAFolderRemovesThoseOfKilledProcesses) {
+    TempCwd t;
+    const std::string dir = t.path("");
+    // A process that starts its saves and waits; the first is killed, the second runs on.
+    const auto startSaving = [&](std::vector<std::string> targets) {
+        int ready[2];
+        if (::pipe(ready) != 0) return pid_t{-1};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<std::unique_ptr<file::TempFile>> temps;
+            for (const std::string& target : targets) {
+                temps.push_back(std::make_unique<file::TempFile>());
+                if (temps.back()->create(t.path(target)) != 0 ||
+                    !file::writeAt(temps.back()->fd(), "halb", 4, 0))
+                    ::_exit(1);
+            }
+            (void)!::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        const bool ok = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return ok ? pid : pid_t{-1};
+    };
+    const pid_t killed = startSaving({"VOK2ZEM.TXT", "FILPFAD.DBF", "FILPFAD.DBF"});
+    const pid_t running = startSaving({"OLVAPRV.XPF"});
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(running, 0);
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+
+    const std::string dead = std::to_string(killed);
+    for (const std::string& name :
+         {".ZEMART.DBF." + dead + ".x.tmp", "ZEMART.DBF." + dead + ".0.tmp", "." + dead + ".0.tmp",
+          ".ZEMART.DBF." + dead + ".0.TMP", ".ZEMART.DBF." + dead + ".0.tmp.bak"})
+        t.write(name, "fremd");
+    t.mkdirs(".ORDNER." + dead + ".0.tmp");
+    std::vector<std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        before.push_back(e.path().filename().string());
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+        std::filesystem::last_write_time(e.path(), old);
+    }
+    t.write(".FRISCH.DBF." + dead + ".0.tmp", "eben erst");  // a minute has not passed
+
+    EXPECT_EQ(file::removeStaleTempsIn(dir), 3);
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        after.push_back(e.path().filename().string());
+    std::vector<std::string> expected;
+    for (const std::string& name : before)
+        if (!name.starts_with(".VOK2ZEM.TXT." + dead + ".") &&
+            !name.starts_with(".FILPFAD.DBF." + dead + "."))
+            expected.push_back(name);
+    expected.push_back(".FRISCH.DBF." + dead + ".0.tmp");
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const std::string& n) {
+        return n.starts_with(".OLVAPRV.XPF." + std::to_string(running) + ".");
+    }));
+
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
 
 // Written in pieces larger and smaller than the writer's buffer: the same bytes arrive, and a

@@ -360,4 +360,31 @@ TEST_F(ControlsTest, MessageBoxesAnswerWithTheirKeys) {
     plat::SETAPPWINDOW(nullptr);
 }
 
+// A box belongs to the window given as its owner, else to the application window; a CR in its
+// text breaks the line as in every static text of the program.
+TEST_F(ControlsTest, MessageBoxesBelongToTheirOwnerAndBreakLinesAtCR) {
+    plat::Dialog other(plat::APPDESKTOP(), nullptr, Pos{300, 300}, Size{200, 100});
+    other.create();
+    other.show();
+    plat::SETAPPWINDOW(dlg.get());
+    struct Case {
+        plat::Window* owner;
+        QWidget* belongs;
+    } cases[] = {{&other, other.widget()}, {nullptr, dlg->widget()}};
+    for (const Case& c : cases) {
+        std::string text;
+        QWidget* owner = nullptr;
+        testsupport::onNextMessageBox([&](QMessageBox* box) {
+            text = box->text().toStdString();
+            owner = testsupport::ownerOf(box);
+            box->buttons().at(0)->click();
+        });
+        plat::CONFIRMBOX(c.owner, "Datei fehlt!\r\r   starten Sie\r\nVOK", "Fehler");
+        EXPECT_EQ(text, "Datei fehlt!\n\n   starten Sie\nVOK");
+        EXPECT_EQ(owner, c.belongs);
+    }
+    EXPECT_EQ(plat::lastMessageBox().text, "Datei fehlt!\r\r   starten Sie\r\nVOK");
+    plat::SETAPPWINDOW(nullptr);
+}
+
 }  // namespace

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/error/callchain.h"
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/msgbox.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
 
@@ -140,6 +145,53 @@ TEST_F(ErrorBoxTest, CancelWithoutEndingAbandonsTheOperation) {
     });
     EXPECT_THROW(runFailingDialog(damagedTable()), plat::RuntimeError);
     EXPECT_TRUE(std::filesystem::exists(cwd.path(plat::kErrorLogName)));
+}
+
+// A write that found no room is told in words: which file, that the disk is full, what stayed as
+// it was, what to do; no error number. Abbrechen gives the operation up without asking whether
+// to end the program; the log keeps the technical fields.
+TEST_F(ErrorBoxTest, AFullDiskIsToldInWordsAndCancelAsksNothingMore) {
+    for (const int code : {ENOSPC, EDQUOT, EFBIG}) {
+        SCOPED_TRACE(code);
+        testsupport::TempCwd cwd;
+        plat::ErrorInfo info;
+        info.subsystem = "DBFNTX";
+        info.genCode = plat::gencode::kWrite;
+        info.osCode = code;
+        info.description = "Schreibfehler";
+        info.filename = "/srv/olva/VOKDATEN/ZEMART.DBF";
+        info.operation = "DBAPPEND";
+        info.unchanged = "Die Tabelle blieb unverändert.";
+        info.canRetry = true;
+        QString title, text;
+        const int before = plat::messageBoxCount();
+        // A question whether to end the program would be a second box: answered "Nein" while
+        // this case runs, so that it cannot hang, and counted.
+        auto waiting = std::make_shared<bool>(true);
+        testsupport::onNextMessageBox([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            testsupport::onNextMessageBox([waiting](QMessageBox* end) {
+                if (*waiting) testsupport::clickButton(testsupport::buttonOf(end, "Nein"));
+            });
+            testsupport::clickButton(testsupport::buttonOf(box, "Abbrechen"));
+        });
+        EXPECT_THROW(runFailingDialog(info), plat::RuntimeError);
+        *waiting = false;
+        EXPECT_EQ(plat::messageBoxCount(), before + 1);
+        EXPECT_EQ(title, "Datenträger voll");
+        EXPECT_EQ(text.toStdString(),
+                  "Die Datei  [ /srv/olva/VOKDATEN/ZEMART.DBF ]  konnte nicht geschrieben "
+                  "werden:\nder Datenträger ist voll.\n\nDie Tabelle blieb unverändert.\n\n"
+                  "Bitte Platz schaffen (Dateien löschen oder verschieben) und dann "
+                  "„Wiederholen“ wählen.");
+        const std::string log = readFile(cwd.path(plat::kErrorLogName));
+        for (const std::string& part : std::vector<std::string>{
+                 "Subsystem:     DBFNTX", "Beschreibung:  Datenträger voll",
+                 "Datei:         /srv/olva/VOKDATEN/ZEMART.DBF", "Operation:     DBAPPEND",
+                 "Systemfehler:  " + std::to_string(code)})
+            EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    }
 }
 
 TEST(ErrorReport, NamesOnlyWhatTheErrorHas) {

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/error/error.h"
 #include "platform/fs/fs.h"
+#include "support/file_size_limit.h"
 #include "support/temp_cwd.h"
 
 namespace plat {
@@ -71,13 +74,13 @@ TEST_F(Memvars, ObjectReferences) {
     EXPECT_EQ(memvarObject<Window>("fehlt"), nullptr);
     {
         PrivateScope scope;
-        scope.declareObject("OPrgtx", &text);
+        scope.declareObject("oStatus", &text);
         {
             PrivateScope inner;
-            EXPECT_EQ(memvarObject<Window>("oprgtx"), &text);  // found from a callee's scope
+            EXPECT_EQ(memvarObject<Window>("ostatus"), &text);  // found from a callee's scope
         }
     }
-    EXPECT_EQ(memvarObject<Window>("OPrgtx"), nullptr);
+    EXPECT_EQ(memvarObject<Window>("oStatus"), nullptr);
     declarePublic("wert", 1);
     EXPECT_EQ(memvarObject<Window>("wert"), nullptr);
 }
@@ -95,17 +98,17 @@ TEST_F(Memvars, ObjectsAreFoundAsTheirBaseClasses) {
     };
     struct ProgressBar : Thread, Bar {};
     ProgressBar bar;
-    declarePublicObject("oProgress", &bar);
-    EXPECT_EQ(memvarObject<ProgressBar>("oProgress"), &bar);
-    EXPECT_EQ(memvarObject<Control>("oProgress"), static_cast<Control*>(&bar));
-    EXPECT_EQ(memvarObject<Text>("oProgress"), static_cast<Text*>(&bar));
-    EXPECT_EQ(memvarObject<Thread>("oProgress"), static_cast<Thread*>(&bar));  // second base
-    EXPECT_EQ(memvarObject<Window>("oProgress"), nullptr);
+    declarePublicObject("oBar", &bar);
+    EXPECT_EQ(memvarObject<ProgressBar>("oBar"), &bar);
+    EXPECT_EQ(memvarObject<Control>("oBar"), static_cast<Control*>(&bar));
+    EXPECT_EQ(memvarObject<Text>("oBar"), static_cast<Text*>(&bar));
+    EXPECT_EQ(memvarObject<Thread>("oBar"), static_cast<Thread*>(&bar));  // second base
+    EXPECT_EQ(memvarObject<Window>("oBar"), nullptr);
 
     Text text;
-    declarePublicObject("OPrgtx", static_cast<Control*>(&text));
-    EXPECT_EQ(memvarObject<Control>("OPrgtx"), &text);
-    EXPECT_EQ(memvarObject<Text>("OPrgtx"), nullptr);  // never down to a derived class
+    declarePublicObject("oStatus", static_cast<Control*>(&text));
+    EXPECT_EQ(memvarObject<Control>("oStatus"), &text);
+    EXPECT_EQ(memvarObject<Text>("oStatus"), nullptr);  // never down to a derived class
 }
 
 TEST_F(Memvars, MissingVariablesAndBadNamesRaiseErrors) {
@@ -363,6 +366,32 @@ TEST_F(Memvars, InterruptedSaveKeepsTheOldFile) {
     }
     ASSERT_TRUE(SYMLOAD("OLVAPRV", true));
     EXPECT_EQ(memvarGet("_PR_A"), Value("alt"));
+}
+
+// The settings saved to a full disk (the file size limit stands in for it): the handler hears
+// "Datenträger voll" for the file, and that the file stayed as it was; it did.
+TEST_F(Memvars, AFullDiskIsToldAsSuchAndTheFileStays) {
+    TempCwd t;
+    declarePublic("_PR_A", "alt");
+    ASSERT_TRUE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    const std::string old = t.read("OLVAPRV.XPF");
+    memvarAssign("_PR_A", std::string(4000, 'n'));
+    std::vector<ErrorInfo> told;
+    {
+        const ScopedErrorHandler handler([&](const ErrorInfo& e) {
+            told.push_back(e);
+            return ErrorAction::Ignore;
+        });
+        const testsupport::FileSizeLimit smallDisk(old.size() + 100);
+        EXPECT_FALSE(SYMSAVE("OLVAPRV", true, "_PR*"));
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, kDiskFull);
+    EXPECT_EQ(told[0].filename, "OLVAPRV.XPF");
+    EXPECT_EQ(told[0].operation, "_SYMSAVE");
+    EXPECT_EQ(told[0].osCode, EFBIG);
+    EXPECT_EQ(told[0].unchanged, "Die Datei blieb unverändert.");
+    EXPECT_EQ(t.read("OLVAPRV.XPF"), old);
 }
 
 // A FIFO under the settings file's name is refused at once: a plain open would wait for a

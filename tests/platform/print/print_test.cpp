@@ -38,7 +38,7 @@ class PrintTest : public ::testing::Test {
         pr::GRASETFONT(ps, pr::Font::fromCompoundName("10.Arial"));
         dev.startDoc();
         fn(ps);
-        dev.endDoc();
+        dev.endDoc(nullptr);
         if (pr::lastPdfJob() == before) return {};
         if (!testsupport::havePdftotext()) return {PdfPage{}};
         return testsupport::pdfPages(pr::lastPdfJob());

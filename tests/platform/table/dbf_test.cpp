@@ -679,6 +679,41 @@ TEST(DbfFile, RewriteReplacesTheFileWholeAndKeepsTheHold) {
               gencode::kLock);
 }
 
+// Opened through a symbolic link, the table is the file the link names: a rewrite replaces that
+// file in its own folder and the link stays a link. A link turned to another file since the open
+// is not followed to it: the rewrite is refused and both files stay as they were.
+TEST(DbfFile, RewriteThroughALinkReplacesTheFileItNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "shared");
+    DbfFile::create(dir / "shared" / "T.DBF", {{"A", 'C', 1, 0}});
+    std::filesystem::create_symlink("shared/T.DBF", dir / "L.DBF");
+    const auto oneRecord = [](char value) {
+        return [value, done = false](std::string& rec) mutable {
+            rec = std::string(" ") + value;
+            return !std::exchange(done, true);
+        };
+    };
+    auto t = DbfFile::open(dir / "L.DBF", OpenMode::Exclusive);
+    t->rewrite(oneRecord('x'));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "L.DBF"));
+    EXPECT_EQ(le32(readFile(dir / "shared" / "T.DBF"), 4), 1u);
+    const std::string before = readFile(dir / "shared" / "T.DBF");
+
+    DbfFile::create(dir / "shared" / "U.DBF", {{"A", 'C', 1, 0}});
+    std::filesystem::remove(dir / "L.DBF");
+    std::filesystem::create_symlink("shared/U.DBF", dir / "L.DBF");
+    const std::string other = readFile(dir / "shared" / "U.DBF");
+    EXPECT_EQ(raised([&] { t->rewrite(oneRecord('y')); }).genCode, gencode::kWrite);
+    t.reset();
+    EXPECT_EQ(readFile(dir / "shared" / "T.DBF"), before);
+    EXPECT_EQ(readFile(dir / "shared" / "U.DBF"), other);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"L.DBF", "T.DBF", "U.DBF", "shared"}));
+}
+
 TEST(DbfFile, MemosLiveInTheDbt) {
     TempDir dir;
     DbfFile::create(dir / "M.DBF", {{"M", 'M', 10, 0}});

@@ -1,6 +1,8 @@
 #include "platform/table/ntx.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,10 +14,13 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/error/error.h"
 #include "platform/table/fixtures/ntx_fixture.h"
+#include "platform/table/lock.h"
 #include "platform/table/ntx_test_util.h"
+#include "platform/table/ntximpl.h"
 
 namespace {
 
@@ -652,6 +657,72 @@ TEST(Ntx, IgnoredDamageGivesNoFileAndMissingFileIsAnOpenError) {
     } catch (const plat::RuntimeError& e) {
         EXPECT_EQ(e.info().genCode, plat::gencode::kOpen);
         EXPECT_EQ(e.info().osCode, ENOENT);
+    }
+}
+
+// A reader waits only while a writer of ours holds the change byte. An odd version is the back
+// office's own count: read at once. Damage in a file at rest is reported at once; in a file
+// written lately another program may be half-way through a change, so it is looked at again.
+TEST(Ntx, AReaderWaitsOnlyForAWriterHalfWay) {
+    const struct Case {
+        const char* name;
+        NtxFile::Mode mode;
+        bool damaged;
+        bool atRest;       // last written an hour ago, else just now
+        bool writerHolds;  // a writer of ours holds the change byte until the reader waited
+        bool waits;
+    } cases[] = {
+        {"odd version, at rest", NtxFile::Mode::ReadOnly, false, true, false, false},
+        {"odd version, written just now", NtxFile::Mode::ReadOnly, false, false, false, false},
+        {"odd version, shared", NtxFile::Mode::Shared, false, false, false, false},
+        {"odd version, a writer of ours half-way", NtxFile::Mode::Shared, false, false, true, true},
+        {"damaged, at rest", NtxFile::Mode::ReadOnly, true, true, false, false},
+        {"damaged, written just now", NtxFile::Mode::Shared, true, false, false, true},
+    };
+    ntxtest::ScratchDir dir;
+    Entries in;
+    for (std::uint32_t r = 1; r <= 100; ++r) in.emplace_back(pad(std::to_string(1000 + r), 10), r);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "ODD.NTX";
+        ntxfix::writeNtx(path.string(), fixtureOptions(10, 4), toFixture(in));
+        std::string bytes = readFile(path);
+        put16(bytes, 2, 7);
+        if (c.damaged) bytes[slot(bytes, 1024, 0) + 8] = 'z';
+        writeFile(path, bytes);
+        if (c.atRest)
+            std::filesystem::last_write_time(
+                path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        const std::uint64_t before = plat::table::ntx::pauses();
+        std::thread writer;
+        if (c.writerHolds) {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(plat::table::tryLockRange(fd, plat::table::ntx::kChangingByte, 1, true));
+            // Ends its change (version even, lock gone) once the reader waited for it.
+            writer = std::thread([fd, before] {
+                const auto start = std::chrono::steady_clock::now();
+                while (plat::table::ntx::pauses() == before &&
+                       std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+                    std::this_thread::yield();
+                const char even[2] = {8, 0};
+                (void)!::pwrite(fd, even, 2, 2);
+                ::close(fd);
+            });
+        }
+        bool reported = false;
+        try {
+            auto f = NtxFile::open(path, c.mode);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(ntxtest::walkForward(*f), in);
+            EXPECT_TRUE(f->seek(pad("1050", 10), false));
+        } catch (const plat::RuntimeError& e) {
+            reported = true;
+            EXPECT_EQ(e.info().genCode, plat::gencode::kCorrupt) << e.what();
+        }
+        if (writer.joinable()) writer.join();
+        EXPECT_EQ(reported, c.damaged);
+        EXPECT_EQ(plat::table::ntx::pauses() != before, c.waits);
     }
 }
 

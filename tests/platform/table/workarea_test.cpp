@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "platform/table/dbf_testutil.h"
 #include "platform/table/ntx.h"
 #include "platform/table/table.h"
+#include "support/file_size_limit.h"
 
 namespace plat::table {
 namespace {
@@ -440,6 +443,88 @@ TEST(WorkArea, PackAndZapRebuildTheOrders) {
     w.commit();
     auto ntx = NtxFile::open(dir / "P.NTX", NtxFile::Mode::ReadOnly);
     EXPECT_EQ(ntx->keyCount(), 1u);
+}
+
+// The disk is full when pack builds the orders anew: whether the user ignores the failed build or
+// ends the call, the order is left without a file, and every later call on it is an error naming
+// the file, never a crash; the next rebuild with room builds it again.
+TEST(WorkArea, AnOrderWhoseFileCannotBeBuiltAnewIsAnErrorOnEveryCall) {
+    struct Call {
+        const char* name;
+        std::function<void(WorkArea&)> run;
+        int genCode;  // -1: no error
+        const char* op;
+    };
+    const std::vector<Call> calls = {
+        {"goTop", [](WorkArea& w) { w.goTop(); }, gencode::kCreate, "DBGOTOP"},
+        {"goBottom", [](WorkArea& w) { w.goBottom(); }, gencode::kCreate, "DBGOBOTTOM"},
+        {"seek", [](WorkArea& w) { w.seek(Value("c")); }, gencode::kCreate, "DBSEEK"},
+        {"skip from a record",
+         [](WorkArea& w) {
+             w.goTo(1);
+             w.skip(1);
+         },
+         gencode::kCreate, "DBSKIP"},
+        {"skip back from the end",
+         [](WorkArea& w) {
+             w.goTo(99);
+             w.skip(-1);
+         },
+         gencode::kCreate, "DBSKIP"},
+        {"keyNo",
+         [](WorkArea& w) {
+             w.goTo(1);
+             w.keyNo();
+         },
+         gencode::kCreate, "DBSKIP"},  // it finds the record in the order first
+        {"append",
+         [](WorkArea& w) {
+             w.append();
+             w.fieldPut("ARTNR", Value("f"));
+             w.commit();
+         },
+         gencode::kCreate, "DBCOMMIT"},
+        {"zap, the disk still full", [](WorkArea& w) { w.zap(); }, gencode::kCreate, "ORDCREATE"},
+        {"pack, the disk still full", [](WorkArea& w) { w.pack(); }, gencode::kCreate, "ORDCREATE"},
+        {"indexKey", [](WorkArea& w) { EXPECT_EQ(w.indexKey(), "ARTNR"); }, -1, ""},
+        {"close", [](WorkArea& w) { w.close(); }, -1, ""},
+    };
+    for (const bool ignore : {true, false}) {
+        for (const Call& c : calls) {
+            SCOPED_TRACE(std::string(c.name) + (ignore ? ", build ignored" : ", build ended"));
+            TempDir dir;
+            makeTable(dir / "P.DBF", {"d", "a", "c", "b", "e"});
+            Workspace ws;
+            ASSERT_TRUE(ws.use(dir / "P.DBF", "P", OpenMode::Exclusive));
+            WorkArea& w = ws.current();
+            w.createIndex(dir / "P.NTX", "ARTNR");
+            w.seek(Value("a"));
+            w.deleteRecord();
+            std::optional<testsupport::FileSizeLimit> disk(1000);  // the table fits, no index
+            {
+                const ScopedErrorHandler answer([&](const ErrorInfo& e) {
+                    if (!ignore) throw RuntimeError(e);
+                    return ErrorAction::Ignore;
+                });
+                EXPECT_NE(raised([&] { w.pack(); }).genCode, -1);
+            }
+            ASSERT_EQ(w.lastRec(), 4u);
+            const ErrorInfo e = raised([&] { c.run(w); });
+            EXPECT_EQ(e.genCode, c.genCode) << e.description;
+            if (c.genCode != -1) {
+                EXPECT_EQ(e.operation, c.op);
+                EXPECT_EQ(e.filename, (dir / "P.NTX").string());
+            }
+            if (!w.used()) continue;
+            disk.reset();
+            w.zap();
+            w.append();
+            w.fieldPut("ARTNR", Value("q"));
+            w.commit();
+            EXPECT_TRUE(w.seek(Value("q")));
+            EXPECT_EQ(w.keyNo(), 1u);
+        }
+    }
 }
 
 TEST(WorkArea, SkipperNeverLeavesTheTable) {
