@@ -1,7 +1,9 @@
 // The evaluation run over the demo back office of a million journal lines (a year: invoices,
 // delivery notes, main and till journal, all groups), with a view that does what the evaluation
 // window does at each refresh (status text, the browse's visible rows read from ZEMART), against:
-//  (a) a plain sequential read of the same four tables' record bytes, in the same process;
+//  (a) a plain sequential read of the same four tables' record bytes, in the same process, and
+//      the engine's index walks alone, without and with the run's checks of each record against
+//      its index entry (what the checks cost the run);
 //  (b) a straightforward script doing the same sums through Perl's XBase (tests/evaluation/
 //      zemart_expect.pl, which also reads the ZEMART it checks);
 //  (c) one month of the same tables: time per line against the year's, and one day;
@@ -26,6 +28,7 @@
 #include "data/dbfiles.h"
 #include "demo/backoffice.h"
 #include "evaltable/artcreate.h"
+#include "evaluation/indexwalk.h"
 #include "evaluation/zemrun.h"
 #include "platform/table/table.h"
 #include "platform/value/runtime.h"
@@ -157,6 +160,30 @@ double walkOnly(Date from, Date to, long& lines) {
     return seconds(t0);
 }
 
+// The same walks with the run's checks of every record against its index entry (its key from
+// its own fields, and no record twice): what the checks add to a run, against walkOnly.
+double walkChecked(Date from, Date to, long& lines) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string toText = plat::DTOS(to);
+    lines = 0;
+    for (const auto& [area, field] : {std::pair{vok::kAreaC1, "DATUM"},
+                                      {vok::kAreaL1, "DATUM"},
+                                      {vok::kAreaHJ, "KDAT"},
+                                      {vok::kAreaF1, "KDAT"}}) {
+        tbl::WorkArea& a = tbl::workspace().area(area);
+        a.setOrder(1);
+        const auto& f = a.table().fields()[static_cast<std::size_t>(a.fieldPos(field) - 1)];
+        a.seek(plat::Value(plat::DTOS(from)), true);
+        vok::IndexWalk check(a);
+        for (; !a.eof(); a.skip(1)) {
+            if (!check.check()) continue;
+            if (std::string_view(a.table().buffer() + f.offset, 8) > toText) break;
+            ++lines;
+        }
+    }
+    return seconds(t0);
+}
+
 long peakRssKb() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -189,15 +216,18 @@ int monthOnce(const fs::path& dir) {
     return 0;
 }
 
-// For a profiler: zemrun_bench --loop folder year|month|day times
+// For a profiler: zemrun_bench --loop folder year|month|day|walk|checks times
 int loop(const fs::path& dir, const std::string& what, int times) {
     openBackOffice(dir);
     const bool year = what == "year";
     double total = 0;
+    long lines = 0;
     for (int i = 0; i < times; ++i) {
-        total += year              ? runOnce(kYearFrom, kYearTo).seconds
-                 : what == "month" ? runOnce(kMonthFrom, kMonthTo).seconds
-                                   : runOnce(kDay, kDay).seconds;
+        total += year               ? runOnce(kYearFrom, kYearTo).seconds
+                 : what == "month"  ? runOnce(kMonthFrom, kMonthTo).seconds
+                 : what == "walk"   ? walkOnly(kYearFrom, kYearTo, lines)
+                 : what == "checks" ? walkChecked(kYearFrom, kYearTo, lines)
+                                    : runOnce(kDay, kDay).seconds;
     }
     std::printf("%s: %.1f ms a run\n", what.c_str(), total / times * 1e3);
     tbl::DBCLOSEALL();
@@ -226,8 +256,8 @@ int main(int argc, char** argv) {
     openBackOffice(dir);
 
     std::uint64_t sink = 0;
-    std::vector<double> year, seq, month, walk, day;
-    long walked = 0;
+    std::vector<double> year, seq, month, walk, checked, day;
+    long walked = 0, walkedChecked = 0;
     Timed y{}, m{}, d{};
     sequentialRead(dir, sink);  // warm the page cache
     runOnce(kYearFrom, kYearTo);
@@ -238,6 +268,7 @@ int main(int argc, char** argv) {
         m = runOnce(kMonthFrom, kMonthTo);
         month.push_back(m.seconds);
         walk.push_back(walkOnly(kYearFrom, kYearTo, walked));
+        checked.push_back(walkChecked(kYearFrom, kYearTo, walkedChecked));
         d = runOnce(kDay, kDay);
         day.push_back(d.seconds);
     }
@@ -250,6 +281,11 @@ int main(int argc, char** argv) {
         "    of which the engine's index walks alone (%ld lines, dates only): %.1f ms, "
         "ratio %.2f\n",
         walked, median(walk) * 1e3, median(walk) / ms);
+    const double mc = median(checked), mw = median(walk);
+    std::printf(
+        "    the same walks checking every record against its index entry (%ld lines): %.1f "
+        "ms, ratio %.2f; the checks add %.1f ms, %.1f %% of the year's run (goal: a few %%)\n",
+        walkedChecked, mc * 1e3, mc / ms, (mc - mw) * 1e3, (mc - mw) / my * 100);
     std::printf(
         "(c) month, %ld lines: %.1f ms; %.0f ns a line against the year's %.0f ns "
         "(ratio %.2f)\n",

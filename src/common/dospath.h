@@ -1,5 +1,5 @@
 // The host file behind a program path ("C:\VOKDATEN\ZEMART.DBF") for the table engine, which takes
-// host paths.
+// host paths, and the way back for messages.
 #pragma once
 
 #include <filesystem>
@@ -11,5 +11,9 @@ namespace vok {
 // raiseError (subsystem "DBFNTX", the path named, Retry allowed); Ignore gives an empty path,
 // which every table operation then refuses.
 std::filesystem::path hostFile(std::string_view dosPath, std::string_view operation);
+
+// A host file as the user knows it, for messages (UTF-8): under the deepest mapped drive that
+// holds it ("C:\VOKDATEN\RDDAT.NTX"), else the host path itself.
+std::string dosFile(const std::filesystem::path& host);
 
 }  // namespace vok

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/dospath.h"
+#include "common/reorganise.h"
 #include "common/windowvars.h"
 #include "data/fixeddialog.h"
 #include "data/iffile.h"
@@ -26,12 +27,9 @@ namespace tbl = plat::table;
 
 namespace {
 
-constexpr const char* kReorganise = "\r\r       starten Sie zuerst  [VOK]  zur Reorganisation";
-
 // The box of OPENFILES, owned by the progress dialog.
-void reportFile(plat::Window* owner, const std::string& oemFile, const char* trouble) {
-    plat::CONFIRMBOX(owner, "Datei  [ " + plat::oemToUtf8(oemFile) + " ]  " + trouble + kReorganise,
-                     "Fehler", plat::MB_OK,
+void reportFile(plat::Window* owner, const std::string& oemFile, std::string_view trouble) {
+    plat::CONFIRMBOX(owner, reorganiseText(plat::oemToUtf8(oemFile), trouble), "Fehler", plat::MB_OK,
                      plat::MB_SETFOREGROUND | plat::MB_SYSTEMMODAL | plat::MB_ICONEXCLAMATION);
 }
 
@@ -152,7 +150,7 @@ bool OPENFILES(std::string_view dpfad, const OpeningProgress& progress,
     const std::string table = std::string(dpfad) + aFile.file;
     tbl::DBUSEAREA(hostFile(table + ".DBF", "DBUSEAREA"), aFile.alias, tbl::OpenMode::Shared);
     if (tbl::NETERR() || !tbl::USED()) {
-        reportFile(progress.dialog, table + ".DBF", "konnte nicht göffnet werden!");
+        reportFile(progress.dialog, table + ".DBF", kFileNotOpened);
         return false;
     }
     bar->CURRENT(1);
@@ -181,11 +179,12 @@ bool OPENFILES(std::string_view dpfad, const OpeningProgress& progress,
     const std::string index = std::string(dpfad) + aFile.indexFile + ".NTX";
     if (plat::fileExists(index)) {
         {
-            // An index of another table (the engine refuses it) is this table's faulty index.
+            // An index of another table, or on another key (the engine refuses it), is this
+            // table's faulty index.
             const plat::IgnoredErrors foreign([](const plat::ErrorInfo& e) {
                 return e.genCode == plat::gencode::kIndexMismatch;
             });
-            tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"));
+            tbl::DBSETINDEX(hostFile(index, "DBSETINDEX"), cIdxKey);
         }
         // A damaged index that the error handler let pass leaves the table without its order:
         // reading it in record order would give a wrong result, so it counts as faulty.
@@ -195,7 +194,7 @@ bool OPENFILES(std::string_view dpfad, const OpeningProgress& progress,
         }
     }
     tbl::DBCLOSEAREA();
-    reportFile(progress.dialog, index, "fehlt oder fehlerhaft!");
+    reportFile(progress.dialog, index, kFileFaulty);
     return false;
 }
 

@@ -277,7 +277,7 @@ ZemartOpening openEvaluationTable(std::string_view dpfad, ZemartOpener opener) {
     const IndexState index =
         plat::fileExists(ntx) ? indexState(hostNtx, damage) : IndexState::Stale;
     if (index == IndexState::Sound) {
-        tbl::DBSETINDEX(hostNtx);
+        tbl::DBSETINDEX(hostNtx, kKey);
     } else {
         if (index == IndexState::Damaged) result.setAside.push_back(setAside(ntx, damage));
         plat::eraseFile(ntx);

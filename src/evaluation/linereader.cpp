@@ -1,5 +1,10 @@
 #include "evaluation/linereader.h"
 
+#include <string>
+
+#include "common/dospath.h"
+#include "platform/error/error.h"
+
 namespace vok {
 
 using zem::Source;
@@ -8,6 +13,23 @@ int fieldNo(plat::table::WorkArea& a, std::string_view name) {
     const int n = a.fieldPos(name);
     if (n == 0) a.fieldGet(name);
     return n;
+}
+
+void damagedNumber(plat::table::WorkArea& a, int n) {
+    const plat::table::FieldInfo& f = a.table().fields()[static_cast<std::size_t>(n - 1)];
+    std::string shown(a.table().buffer() + f.offset, static_cast<std::size_t>(f.width));
+    for (char& c : shown)
+        if (c < ' ' || c > '~') c = '?';
+    plat::ErrorInfo info;
+    info.subsystem = "DBFNTX";
+    info.genCode = plat::gencode::kCorrupt;
+    info.description = "Datei  [ " + dosFile(a.table().path()) + " ]  Satz " +
+                       std::to_string(a.recno()) + ", Feld " + f.name + ": \"" + shown +
+                       "\" ist keine Zahl";
+    info.filename = a.table().path().string();
+    info.operation = "ZEMJOB";
+    plat::raiseError(info);
+    throw plat::RuntimeError(info);  // no handler may let it pass
 }
 
 LineReader::LineReader(plat::table::WorkArea& a, const Pass& pass) : a_(a) {

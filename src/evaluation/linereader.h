@@ -20,6 +20,18 @@ struct Pass {
 // the user ignores it, reads as blank (number 0).
 int fieldNo(plat::table::WorkArea& a, std::string_view name);
 
+[[noreturn]] void damagedNumber(plat::table::WorkArea& a, int n);
+
+// A numeric field of the current record (field number n; 0 reads 0). Bytes that hold no number
+// (blank is 0) are damage: the figure cannot be known, so it goes through raiseError naming the
+// table, the record and the field, and does not return.
+inline double numberOf(plat::table::WorkArea& a, int n) {
+    if (n == 0) return 0.0;
+    if (const auto v = a.fieldNumberChecked(n)) [[likely]]
+        return *v;
+    damagedNumber(a, n);
+}
+
 class LineReader {
   public:
     LineReader(plat::table::WorkArea& a, const Pass& pass);
@@ -39,7 +51,7 @@ class LineReader {
   private:
     static constexpr std::string_view kBlankDate{"        ", 8};
     std::string_view text(int n) const { return n ? a_.fieldText(n) : std::string_view(); }
-    double number(int n) const { return n ? a_.fieldNumber(n) : 0.0; }
+    double number(int n) const { return numberOf(a_, n); }
 
     plat::table::WorkArea& a_;
     int date_, artnr_, grupp_, artikel_, preis_, steuer_, stink_, anzal_;

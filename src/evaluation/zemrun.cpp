@@ -27,6 +27,7 @@
 
 #include "evaltable/artcreate.h"
 #include "evaltable/workareas.h"
+#include "evaluation/indexwalk.h"
 #include "evaluation/linereader.h"
 #include "evaluation/retryorfail.h"
 #include "evaluation/sums.h"
@@ -228,8 +229,13 @@ void Run::journalPass(const Pass& pass) {
     a.setOrder(1);
     a.seek(Value(plat::DTOS(req_.from)), true);
     LineReader line(a, pass);
+    IndexWalk walk(a);
     const std::uint64_t to = bigEndian(toText_);
     while (retry_ && !a.eof()) {
+        if (!walk.check()) {  // met before, when another program had not yet changed its date
+            a.skip(1);
+            continue;
+        }
         // DTOS texts sort as their dates do, the empty date (blanks) first.
         const std::string_view date = line.date();
         if (bigEndian(date) > to) break;
@@ -379,6 +385,7 @@ void Run::storePass() {
     tbl::WorkArea& d1 = select(kAreaD1);
     d1.setOrder(1);
     d1.goTop();
+    const int zuga = fieldNo(d1, "ZUGA"), abga = fieldNo(d1, "ABGA");
     select(kArtArea);
     barRange(1, 1, static_cast<long>(sums_.size()));
     const std::string emonat = plat::STR(plat::MONTH(req_.from), 2);
@@ -389,13 +396,14 @@ void Run::storePass() {
         // All 13 characters, trailing blanks included; a longer store key that begins with them
         // counts as found.
         if (d1.seek(Value(t.key.text()))) {
+            requireEntryMatches(d1);
             d.stored = true;
             d.lfname = d1.fieldGet("LIFERANT");
             d.libnr1 = d1.fieldGet("LIBNR1");
-            d.best = num(d1.fieldGet("ZUGA")) - num(d1.fieldGet("ABGA"));
+            d.best = numberOf(d1, zuga) - numberOf(d1, abga);
             d.eannr = d1.fieldGet("ARTNUM");
             d.arttx = d1.fieldGet("TEX1");
-            if (req_.storePrice) d.storePreis = num(d1.fieldGet("PREIS")) * t.anzal;
+            if (req_.storePrice) d.storePreis = numberOf(d1, fieldNo(d1, "PREIS")) * t.anzal;
         }
         d.emonat = emonat;
         t.dirty = true;

@@ -36,6 +36,9 @@ TEST_F(Dbfiles, OpensWhatIsThereAndReportsWhatIsNot) {
     const auto cp = [](const char* from, const char* to) {
         return [from, to](OpeningTest& t) { t.copy(from, to); };
     };
+    const auto rekey = [](const char* table, const char* index, const char* key) {
+        return [=](OpeningTest& t) { demo::buildIndex(t.data(table), t.data(index), key); };
+    };
     const auto faulty = [](const char* file) {
         return "Datei  [ C:\\VOKDATEN\\" + std::string(file) + " ]  fehlt oder fehlerhaft!" +
                kReorg;
@@ -54,6 +57,8 @@ TEST_F(Dbfiles, OpensWhatIsThereAndReportsWhatIsNot) {
         {"till journal index of the invoices",     cp("RDDAT.NTX", "KDAT.NTX"),  false, false, false, {4, 15},              faulty("KDAT.NTX")},
         {"invoice index of the delivery notes",    cp("LDAT.NTX", "RDDAT.NTX"),  false, false, true,  {3, 4, 6, 15, 17},    ""},
         {"store index of the till journal",        cp("KDAT.NTX", "MLAGER.NTX"), false, false, true,  {3, 6, 15, 17},       faulty("MLAGER.NTX")},
+        {"till journal index on the article",      rekey("KJOURN.DBF", "KDAT.NTX", "ARTNR"), false, false, false, {4, 15}, faulty("KDAT.NTX")},
+        {"store index on the store text",          rekey("MLAGER.DBF", "MLAGER.NTX", "TEX1"), false, false, true, {3, 6, 15, 17}, faulty("MLAGER.NTX")},
         {"no invoice index",                       rm("RDDAT.NTX"),              false, false, false, {4, 6, 15},           faulty("RDDAT.NTX")},
         {"no delivery-note index",                 rm("LDAT.NTX"),               false, false, false, {3, 4, 6, 15},        faulty("LDAT.NTX")},
         {"no store index",                         rm("MLAGER.NTX"),             false, false, true,  {3, 6, 15, 17},       faulty("MLAGER.NTX")},

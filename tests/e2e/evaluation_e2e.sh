@@ -241,3 +241,44 @@ case_run_error() {
   echo "a run that a full data folder ended was reported as failed; the export file is unchanged"
 }
 case_run_error
+
+# A run by keys over an index of another table with the same key (the delivery notes' LDAT.NTX
+# copied over the invoices' RDDAT.NTX): the index leads to invoice lines its keys do not describe.
+# The runtime error box names the damaged index in the back office's words; the run is not taken
+# for done, the export file of the run before stays byte for byte and ZEMART is left empty.
+case_run_foreign_index() {
+  cp "$export_file" "$scratch/export.before"
+  cp "$data/RDDAT.NTX" "$scratch/RDDAT.NTX.sound"
+  cp "$data/LDAT.NTX" "$data/RDDAT.NTX"
+  rm -f "$work/QRXERROR.LOG"
+  (cd "$work" && exec "$program") > "$scratch/program3.log" 2>&1 &
+  program_pid=$!
+  new_evaluation_dialog 01032024 31032024
+  keys F2
+  answer_box "^Laufzeitfehler$" a "no runtime error box for the foreign index"
+  answer_box "^Programm Ende:$" n "Abbrechen did not ask whether to end the program"
+  wait_gone "^Programm Ende:$" || fail "the question did not close"
+  sleep 1.5
+  [ -z "${E2E_SHOTS:-}" ] || import -display "$DISPLAY" -window root "$E2E_SHOTS/foreign_index.png"
+  cmp -s "$export_file" "$scratch/export.before" || fail "the failed run changed the export file"
+  grep -a -q 'Beschreibung:  Datei  \[ C:\\VOKDATEN\\RDDAT.NTX \]  fehlt oder fehlerhaft!' \
+    "$work/QRXERROR.LOG" || fail "the error log does not name the damaged index"
+  grep -a -q 'starten Sie zuerst  \[VOK\]  zur Reorganisation' "$work/QRXERROR.LOG" ||
+    fail "the error log does not ask for the reorganisation"
+  wait_window "Auswertung neu" > /dev/null || fail "the new-evaluation dialog is gone"
+  keys Escape
+  wait_gone "Auswertung neu" || fail "the new-evaluation dialog did not close"
+  keys Escape
+  wait_gone "ZEM:" || fail "the evaluation window did not close"
+  keys alt+a Up Return
+  for _ in $(seq 100); do kill -0 "$program_pid" 2> /dev/null || break; sleep 0.1; done
+  if kill -0 "$program_pid" 2> /dev/null; then fail "the program did not end"; fi
+  wait "$program_pid" || true
+  program_pid=
+  local count
+  count=$(od -An -tu4 -j4 -N4 "$data/ZEMART.DBF" | tr -d ' ')
+  [ "$count" = 0 ] || fail "the failed run left $count records in ZEMART"
+  cp "$scratch/RDDAT.NTX.sound" "$data/RDDAT.NTX"
+  echo "a run over an index of another table was reported as failed; the export file is unchanged"
+}
+case_run_foreign_index

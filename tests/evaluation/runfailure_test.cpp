@@ -99,7 +99,9 @@ TEST_F(RunFailure, ARunErrorIsReportedAsFailedAndNothingIsExported) {
          "Damit endet die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten "
          "der Warenwirtschaft bleiben unverändert."},
         // ZEMART emptied, its index not built anew: the clean-up after that must not crash.
-        {"no room for ZEMART.NTX", 300, 10, "", 1500, plat::kDiskFull, "TBD"},
+        {"no room for ZEMART.NTX", 300, 10, "", 1500, plat::kDiskFull,
+         "Damit endet die Auswertung: ZEMART wird geleert, die letzte Export-Datei und die Daten "
+         "der Warenwirtschaft bleiben unverändert."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

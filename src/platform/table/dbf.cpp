@@ -54,13 +54,14 @@ bool lockHeld() { return errno == EAGAIN || errno == EACCES; }
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Every form the fast path does not take: many digits, trailing blanks, garbage.
-[[gnu::noinline]] double numericFieldSlow(const char* p, std::size_t n) {
+// Every form the fast path does not take: many digits, trailing blanks, blank, garbage.
+[[gnu::noinline]] std::optional<double> numericTextSlow(const char* p, std::size_t n) {
     const char* end = p + n;
     while (p < end && *p == ' ') ++p;
     while (end > p && end[-1] == ' ') --end;
+    if (p == end) return 0.0;  // the empty field
     bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
     const char* digitsFrom = p;
     std::uint64_t mantissa = 0;
     int digits = 0;
@@ -75,11 +76,11 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return 0;
+            return std::nullopt;
         }
     }
-    if (digits == 0) return 0;
-    if (mantissa == 0 && digits < 19) return 0;
+    if (digits == 0) return std::nullopt;  // a sign or a point alone
+    if (mantissa == 0 && digits < 19) return 0.0;
     double v;
     if (digits < 19 && mantissa <= (1ull << 53)) {
         // Both operands are exact doubles, so the quotient is correctly rounded.
@@ -107,7 +108,7 @@ int openAsAllowed(const std::string& path, bool write, int flags, bool& writable
 
 }  // namespace
 
-double numericField(const char* p, std::size_t n) {
+std::optional<double> numericText(const char* p, std::size_t n) {
     // The usual field: leading blanks, an optional sign, at most 15 digits with at most one
     // point, up to the field's end. The mantissa and the power of ten are then exact doubles, so
     // the one division is correctly rounded. (Word-at-a-time forms of this measured slower.)
@@ -135,8 +136,8 @@ double numericField(const char* p, std::size_t n) {
         digits += decimals;
     }
     if (s != end || digits == 0 || digits > 15) [[unlikely]]
-        return numericFieldSlow(p, n);
-    if (mantissa == 0) return 0;
+        return numericTextSlow(p, n);
+    if (mantissa == 0) return 0.0;
     const double v = static_cast<double>(mantissa) / kPow10[decimals];
     return negative ? -v : v;
 }

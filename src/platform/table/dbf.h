@@ -33,9 +33,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,12 +50,37 @@ namespace plat::table {
 class BlockCache;
 class DbtFile;
 
-// A numeric field's bytes as the runtime reads them: blanks, an optional sign, digits with at
-// most one point, blanks. Anything else ("nan", "inf", "1e5", "*****", "12abc", "- 5") is 0.
-// Allocation-free; the result is the correctly rounded double of the decimal text.
-double numericField(const char* bytes, std::size_t width);
+// A numeric field's bytes: blanks, an optional sign, digits with at most one point, blanks; a
+// field of blanks only is 0. Anything else ("nan", "inf", "1e5", "*****" (the overflow mark),
+// "12abc", "- 5", "1 0.00", "12,50", a sign alone) is no number: nullopt. Allocation-free; the
+// result is the correctly rounded double of the decimal text.
+std::optional<double> numericText(const char* bytes, std::size_t width);
+// As the runtime reads such a field into a value: what is no number reads 0. Readers that must
+// not take damage for 0 use numericText().
+inline double numericField(const char* bytes, std::size_t width) {
+    return numericText(bytes, width).value_or(0.0);
+}
 inline double numericField(std::string_view bytes) {
     return numericField(bytes.data(), bytes.size());
+}
+
+// Whether a D field's eight bytes hold a valid date as YYYYMMDD digits (what DTOS keeps; anything
+// else is the empty date).
+inline bool validDtos(const char* eight) {
+    // Eight digits, checked a word at a time (a byte is a digit when its high nibble is 3 and its
+    // low one below 10); then the day, which only needs the calendar above the 28th.
+    std::uint64_t w;
+    std::memcpy(&w, eight, 8);
+    constexpr std::uint64_t kEach = 0x0101010101010101ull;
+    if ((((w & (kEach * 0xF0)) ^ (kEach * '0')) |
+         (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0))) != 0)
+        return false;
+    const auto digit = [&](std::size_t i) { return eight[i] - '0'; };
+    const int month = digit(4) * 10 + digit(5);
+    const int day = digit(6) * 10 + digit(7);
+    const int year = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
+    if (day >= 1 && day <= 28 && month >= 1 && month <= 12 && year >= 1) return true;
+    return Date::isValidYmd(year, month, day);
 }
 
 enum class OpenMode { Shared, Exclusive, ReadOnly };

@@ -13,19 +13,7 @@ namespace {
 
 // DTOS of a stored date: its digits when they make a valid date, else blanks (the empty date).
 void appendDtos(const char* p, std::string& out) {
-    int v[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
-    const char* q = p;
-    for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < widths[i]; ++k, ++q) {
-            if (*q < '0' || *q > '9') {
-                out.append(8, ' ');
-                return;
-            }
-            v[i] = v[i] * 10 + (*q - '0');
-        }
-    }
-    if (Date::isValidYmd(v[0], v[1], v[2])) {
+    if (validDtos(p)) {
         out.append(p, 8);
     } else {
         out.append(8, ' ');
@@ -241,6 +229,28 @@ std::vector<KeyExpr::FieldRef> KeyExpr::references(std::string_view text) {
         }
     }
     return out;
+}
+
+bool KeyExpr::matches(const DbfFile& table, std::string_view key) const {
+    if (key.size() != static_cast<std::size_t>(size_)) return false;
+    const char* record = table.buffer();
+    const auto& fields = table.fields();
+    const char* k = key.data();
+    for (const Item& it : items_) {
+        const FieldInfo& f = fields[static_cast<std::size_t>(it.field)];
+        const char* p = record + f.offset;
+        if (it.part == Part::Date || (it.part == Part::Chars && f.type == 'D')) {
+            if (validDtos(p) ? std::memcmp(p, k, 8) != 0 : std::memcmp(k, "        ", 8) != 0)
+                return false;
+            k += 8;
+        } else if (it.part == Part::Chars) {
+            if (std::memcmp(p, k, static_cast<std::size_t>(it.width)) != 0) return false;
+            k += it.width;
+        } else {
+            return evaluate(table) == key;  // numbers and logicals: rare in a walk's key
+        }
+    }
+    return true;
 }
 
 void KeyExpr::evaluate(const DbfFile& table, std::string& out) const {

@@ -61,6 +61,17 @@ class KeyExpr {
     };
     static std::vector<FieldRef> references(std::string_view text);
 
+    // Whether both give the same key from the same fields, whatever the spelling ("DTOS(DATUM)",
+    // "dtos( C1->Datum )").
+    bool sameKey(const KeyExpr& other) const {
+        return type_ == other.type_ && size_ == other.size_ && dec_ == other.dec_ &&
+               items_ == other.items_;
+    }
+
+    // Whether `key` is the key of the table's record buffer (what evaluate() gives), compared in
+    // place: the check of every record a walk reaches builds no key.
+    bool matches(const DbfFile& table, std::string_view key) const;
+
     // The key of the table's record buffer, appended to `out` (which is cleared first).
     void evaluate(const DbfFile& table, std::string& out) const;
     std::string evaluate(const DbfFile& table) const {
@@ -76,6 +87,7 @@ class KeyExpr {
         int field;
         int width;
         int dec;
+        friend bool operator==(const Item&, const Item&) = default;
     };
     std::string text_;
     std::vector<Item> items_;

@@ -31,8 +31,9 @@
 //    DBSEEK works in it: exact or soft (the first key not below), the first of equal keys, a
 //    shorter text as a prefix; a failed exact seek ends at end of file. A date seeks its DTOS
 //    text. DBSETINDEX refuses an index that belongs to another table (its key names a field
-//    this table lacks, or its key type or length is not what its expression yields here):
-//    raiseError with gencode::kIndexMismatch, and Ignore leaves the file out; it is never walked.
+//    this table lacks, or its key type or length is not what its expression yields here, or it
+//    is not the key expression the caller expects): raiseError with gencode::kIndexMismatch,
+//    and Ignore leaves the file out; it is never walked.
 //  - Our own indexes stay valid: a record's keys are updated when the record is written (on any
 //    move, DBCOMMIT or close); after DBCOMMIT or close the files on disk are valid DBF and NTX.
 //    REQUIRES: writes to a shared table happen under FLOCK (the back office writes it too).
@@ -40,7 +41,8 @@
 //    the others first, FLOCK locks the file, DBUNLOCK releases all.
 //  - Exclusive use: pack and zap refuse a shared table; ZEMART and FILPFAD are opened exclusive.
 //  - Numeric fields read as the runtime reads them: blanks, sign, digits, one point; any other
-//    text ("nan", "1e5", "***") is 0 (numericField() in dbf.h).
+//    text ("nan", "1e5", "***") is 0 (numericField() in dbf.h). fieldNumberChecked() tells such
+//    damage apart (numericText()).
 //  - Loops over many records read fields typed, without building values: look the number up once
 //    (n = FIELDPOS("KDAT")), then currentArea().fieldNumber(n), fieldDate(n), fieldLogical(n),
 //    fieldText(n) (a view of the record bytes) and fieldDtos(n); a date range compares
@@ -124,7 +126,10 @@ inline void DBPACK() { currentArea().pack(); }
 inline void DBZAP() { currentArea().zap(); }
 
 // Orders.
-inline void DBSETINDEX(const std::filesystem::path& file) { currentArea().setIndex({file}); }
+// With expectedKey, the file must hold that key expression (WorkArea::setIndex).
+inline void DBSETINDEX(const std::filesystem::path& file, std::string_view expectedKey = {}) {
+    currentArea().setIndex({file}, expectedKey);
+}
 inline void DBCLEARINDEX() { currentArea().clearIndex(); }
 // onRecord runs before each record's key is taken (the opening moves its progress bar there).
 inline void DBCREATEINDEX(const std::filesystem::path& file, std::string_view keyExpr,

@@ -1,6 +1,7 @@
 #include "platform/table/workarea.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/error/error.h"
 #include "platform/table/dbfio.h"
@@ -117,10 +118,17 @@ const KeyExpr& WorkArea::keyOf(Order& order, const char* op) {
 // expression yields here: an index of another table would be walked in an order that is not this
 // table's key. A form the parser does not know is still read (never written), when every field it
 // names is here.
-std::string WorkArea::misfit(Order& order) {
+std::string WorkArea::misfit(Order& order, std::string_view expectedKey) {
     NtxFile& x = *order.ntx;
     const NtxSpec& spec = x.spec();
     order.expr = KeyExpr::tryParse(spec.keyExpr, *table_, alias_, foreignCheck());
+    if (!expectedKey.empty()) {
+        // The caller knows which key this file has to hold: another index of the same table, or
+        // a date index of another table, would be walked as if it were this one.
+        const auto expected = KeyExpr::tryParse(expectedKey, *table_, alias_, foreignCheck());
+        if (!order.expr || !expected || !order.expr->sameKey(*expected))
+            return "Schlüssel " + spec.keyExpr + " statt " + std::string(expectedKey);
+    }
     if (!order.expr) {
         const KeyExpr::ForeignAlias foreign = foreignCheck();
         for (const KeyExpr::FieldRef& ref : KeyExpr::references(spec.keyExpr)) {
@@ -479,6 +487,22 @@ std::string_view WorkArea::orderKey() {
     return x.recno() == recno_ ? x.key() : std::string_view();
 }
 
+bool WorkArea::entryMatches(std::string_view* key) {
+    requireUsed("ORDKEYVAL");
+    if (key) *key = {};
+    if (eof_ || active_ == 0 || !synced_ || changing_ || appended_) return true;
+    Order& o = orders_[static_cast<std::size_t>(active_ - 1)];
+    if (!o.expr) o.expr = KeyExpr::tryParse(o.ntx->spec().keyExpr, *table_, alias_, foreignCheck());
+    if (!o.expr || o.ntx->recno() != recno_) return true;
+    const std::string_view entry = o.ntx->key();
+    if (!o.expr->matches(*table_, entry)) [[unlikely]] {
+        table_->forgetCached();  // a shared table reads the record again
+        if (!o.expr->matches(*table_, entry)) return false;
+    }
+    if (key) *key = entry;
+    return true;
+}
+
 Value WorkArea::fieldGet(std::string_view name) {
     requireUsed("FIELDGET");
     const int i = table_->fieldIndex(name);
@@ -596,14 +620,15 @@ void WorkArea::commit() {
         if (o.ntx) o.ntx->flush();
 }
 
-void WorkArea::setIndex(const std::vector<std::filesystem::path>& files) {
+void WorkArea::setIndex(const std::vector<std::filesystem::path>& files,
+                        std::string_view expectedKey) {
     requireUsed("DBSETINDEX");
     flushRecord();
     for (const auto& f : files) {
         auto x = NtxFile::open(io::withDefaultExtension(f, ".NTX"), ntxMode(*table_));
         if (!x) continue;  // damaged and the handler said Ignore
         Order order{std::move(x), std::nullopt};
-        if (const std::string why = misfit(order); !why.empty()) {
+        if (const std::string why = misfit(order, expectedKey); !why.empty()) {
             ErrorInfo info;
             info.subsystem = "DBFNTX";
             info.genCode = gencode::kIndexMismatch;
@@ -675,6 +700,12 @@ void WorkArea::setOrder(int n) {
     flushRecord();
     active_ = n;
     synced_ = false;
+}
+
+std::filesystem::path WorkArea::indexFile(int n) const {
+    if (n == 0) n = active_;
+    if (n < 1 || n > orderCount()) return {};
+    return orders_[static_cast<std::size_t>(n - 1)].ntx->path();
 }
 
 std::string WorkArea::indexKey(int n) const {

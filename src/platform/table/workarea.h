@@ -79,6 +79,11 @@ class WorkArea {
         const FieldInfo& f = typedField(n, 'N');
         return numericField(table_->buffer() + f.offset, static_cast<std::size_t>(f.width));
     }
+    // N, read as numericText() reads it: nullopt when the bytes hold no number (damage).
+    std::optional<double> fieldNumberChecked(int n) {
+        const FieldInfo& f = typedField(n, 'N');
+        return numericText(table_->buffer() + f.offset, static_cast<std::size_t>(f.width));
+    }
     Date fieldDate(int n) {  // D
         return Date::fromDtos({table_->buffer() + typedField(n, 'D').offset, 8});
     }
@@ -96,12 +101,21 @@ class WorkArea {
     // Valid until the record moves or is written to.
     std::string_view fieldDtos(int n) {
         const std::string_view s(table_->buffer() + typedField(n, 'D').offset, 8);
-        return validDtos(s) ? s : std::string_view("        ", 8);
+        return validDtos(s.data()) ? s : std::string_view("        ", 8);
     }
     // The controlling order's key of the current record as the index holds it (DTOS text for a
     // date index); empty in record order, at end of file and when the order lacks the record.
     // Valid until the cursor moves.
     std::string_view orderKey();
+    // Whether the controlling order's entry that led to the current record holds the key the
+    // record's own fields give: an index of another table, or one a crash left behind a change of
+    // the record, leads to records that are not where their keys put them. A mismatch is looked
+    // at once more with the record read afresh (another program may have rewritten it since we
+    // read its block). True when nothing is to check: record order, end of file, a record not
+    // reached through the order (goto, append), a key form that cannot be evaluated. With
+    // `key`, a match hands out the entry's key there (valid until the cursor moves; empty when
+    // nothing was checked).
+    bool entryMatches(std::string_view* key = nullptr);
     void fieldPut(int n, const Value& value);
     void fieldPut(std::string_view name, const Value& value);
 
@@ -123,7 +137,10 @@ class WorkArea {
     // when none was; goes to the top. A file whose key does not belong to this table (it names a
     // field the table lacks, or its key type or length is not what its expression yields here)
     // goes through raiseError with gencode::kIndexMismatch, naming the file; Ignore leaves it out.
-    void setIndex(const std::vector<std::filesystem::path>& files);
+    // With `expectedKey`, a file whose key expression is not that one on this table (alias,
+    // case, blanks and parentheses aside) is refused the same way.
+    void setIndex(const std::vector<std::filesystem::path>& files,
+                  std::string_view expectedKey = {});
     void clearIndex();
     // Builds an index file from a key expression over every record (deleted ones too), calling
     // `onRecord` with each record number first; closes the open orders and makes the new file
@@ -135,6 +152,7 @@ class WorkArea {
     int order() const { return active_; }   // 0 = record order
     void setOrder(int n);                   // 0 switches to record order
     std::string indexKey(int n = 0) const;  // the key expression of order n (0: controlling)
+    std::filesystem::path indexFile(int n = 0) const;  // its file; empty when there is none
 
     // Locks (lock.h); never wait. rlock() adds to the held record locks.
     bool rlock(std::uint32_t recno = 0);  // 0: the current record
@@ -163,7 +181,7 @@ class WorkArea {
     }
     [[noreturn]] void notUsed(const char* op) const;
     const KeyExpr& keyOf(Order& order, const char* op);
-    std::string misfit(Order& order);
+    std::string misfit(Order& order, std::string_view expectedKey);
     NtxFile& ntx(const char* op);  // the controlling order's file
     KeyExpr::ForeignAlias foreignCheck() const;
     void flushRecord() {
@@ -189,22 +207,6 @@ class WorkArea {
         badTypedField(n, type);
     }
     [[noreturn]] void badTypedField(int n, char type) const;
-    static bool validDtos(std::string_view s) {
-        // Eight digits, checked a word at a time (a byte is a digit when its high nibble is 3 and
-        // its low one below 10); then the day, which only needs the calendar above the 28th.
-        std::uint64_t w;
-        std::memcpy(&w, s.data(), 8);
-        constexpr std::uint64_t kEach = 0x0101010101010101ull;
-        if ((((w & (kEach * 0xF0)) ^ (kEach * '0')) |
-             (((w & (kEach * 0x0F)) + kEach * 6) & (kEach * 0xF0))) != 0)
-            return false;
-        const auto digit = [&](std::size_t i) { return s[i] - '0'; };
-        const int month = digit(4) * 10 + digit(5);
-        const int day = digit(6) * 10 + digit(7);
-        const int year = ((digit(0) * 10 + digit(1)) * 10 + digit(2)) * 10 + digit(3);
-        if (day >= 1 && day <= 28 && month >= 1 && month <= 12 && year >= 1) return true;
-        return Date::isValidYmd(year, month, day);
-    }
 
     Workspace& owner_;
     int number_;

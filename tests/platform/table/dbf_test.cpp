@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -297,6 +298,36 @@ TEST(DbfFile, NumericFieldsReadOnlyPlainDecimals) {
         EXPECT_EQ(numericField(text), expected) << '"' << text << '"';
     }
     EXPECT_FALSE(std::signbit(numericField("  -0.00")));
+}
+
+// The same rule, telling damage apart: a field of blanks is 0, every text that is not a number
+// (the overflow mark, a blank or comma inside, a sign or point alone) is no number at all.
+TEST(DbfFile, NumericTextTellsDamageFromBlank) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"", 0},
+        {"          ", 0},
+        {"     12.50", 12.5},
+        {"12.5      ", 12.5},
+        {"  -0.00   ", 0},
+        {"        +3", 3},
+        {"     1234567890123456789", 1234567890123456789.0},
+        {"**********", std::nullopt},
+        {"  1 0.00  ", std::nullopt},
+        {"     12,50", std::nullopt},
+        {"         -", std::nullopt},
+        {"         .", std::nullopt},
+        {"        -.", std::nullopt},
+        {"       nan", std::nullopt},
+        {"       1e5", std::nullopt},
+        {"     - 5.0", std::nullopt},
+        {"  12.5.0  ", std::nullopt},
+        {std::string("  12\0", 5), std::nullopt},
+        {std::string(10, '\0'), std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(numericText(text.data(), text.size()), expected) << '"' << text << '"';
+        EXPECT_EQ(numericField(text), expected.value_or(0)) << '"' << text << '"';
+    }
 }
 
 // The plain digit-by-digit reading with from_chars for long texts: what numericField() must give

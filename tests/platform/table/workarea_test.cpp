@@ -148,6 +148,94 @@ TEST(WorkArea, AnIndexEntryWithoutItsRecordIsReportedOnTheWalk) {
     EXPECT_NE(e.description.find("Datensatz 4"), std::string::npos) << e.description;
 }
 
+// The key the record's own fields give against the entry that led to it: a record changed
+// behind its index's back is told on a walk and after a seek, never where no entry led to it.
+TEST(WorkArea, EntryMatchesOnlyWhereTheIndexDescribesTheRecord) {
+    TempDir dir;
+    makeTable(dir / "S.DBF", {"A1", "A2", "A3"});
+    {
+        Workspace ws;
+        ASSERT_TRUE(ws.use(dir / "S.DBF", "S", OpenMode::Exclusive));
+        ws.current().createIndex(dir / "S.NTX", "ARTNR");
+        ws.current().clearIndex();
+        ws.current().goTo(2);
+        ws.current().fieldPut(1, Value("Z2"));  // record order: the index is not told
+    }
+    Workspace ws;
+    ASSERT_TRUE(ws.use(dir / "S.DBF", "S", OpenMode::Shared));
+    WorkArea& w = ws.current();
+    w.setIndex({dir / "S.NTX"});
+    std::vector<bool> matches;
+    for (; !w.eof(); w.skip(1)) matches.push_back(w.entryMatches());
+    EXPECT_EQ(matches, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(w.entryMatches());  // end of file
+    EXPECT_TRUE(w.seek(Value("A2")));
+    EXPECT_FALSE(w.entryMatches());
+    EXPECT_FALSE(w.seek(Value("Z2")));
+    w.goTo(2);  // not reached through the order
+    EXPECT_TRUE(w.entryMatches());
+    w.setOrder(0);
+    w.goTop();
+    EXPECT_TRUE(w.entryMatches());
+}
+
+// An index whose key expression is not the one its file name stands for is refused at opening,
+// however the expression is spelt.
+TEST(WorkArea, AnIndexOnAnotherKeyThanExpectedIsRefused) {
+    TempDir dir;
+    DbfFile::create(dir / "J.DBF",
+                    {{"DATUM", 'D', 8, 0}, {"LDATUM", 'D', 8, 0}, {"ARTNR", 'C', 13, 0}});
+    {
+        auto t = DbfFile::open(dir / "J.DBF", OpenMode::Exclusive);
+        t->append();
+        t->put(0, Value(Date::fromYmd(2026, 9, 1)));
+        t->put(1, Value(Date::fromYmd(2026, 9, 2)));
+        t->put(2, Value("4711"));
+        t->flush();
+    }
+    struct Case {
+        const char* key;       // as the file holds it
+        const char* expected;  // as the opening knows it
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"DTOS(DATUM)", "DTOS(C1->DATUM)", true},
+        {"dtos( datum )", "DTOS(C1->DATUM)", true},
+        {"DTOS(X->DATUM)", "DTOS(C1->DATUM)", true},  // the back office's own alias
+        {"(ARTNR)", "ARTNR", true},
+        {"ARTNR", "DTOS(C1->DATUM)", false},
+        {"DTOS(LDATUM)", "DTOS(C1->DATUM)", false},
+        {"DTOS(DATUM)+ARTNR", "DTOS(C1->DATUM)", false},
+        {"DTOS(DATUM)", "ARTNR", false},
+        {"DTOS(DATUM)", "DTOS(NOFIELD)", false},  // an expected key the table cannot give
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + std::string(" / ") + c.expected);
+        const std::filesystem::path index = dir / ("I" + std::to_string(++n) + ".NTX");
+        {
+            Workspace ws;
+            ASSERT_TRUE(ws.use(dir / "J.DBF", "X", OpenMode::Exclusive));
+            ws.current().createIndex(index, c.key);
+        }
+        Workspace ws;
+        ASSERT_TRUE(ws.use(dir / "J.DBF", "C1", OpenMode::Shared));
+        WorkArea& w = ws.current();
+        const ErrorInfo e = raised([&] { w.setIndex({index}, c.expected); });
+        if (c.fits) {
+            EXPECT_EQ(e.genCode, -1) << e.description;
+            EXPECT_EQ(w.orderCount(), 1);
+        } else {
+            EXPECT_EQ(e.genCode, gencode::kIndexMismatch);
+            EXPECT_EQ(e.filename, index.string());
+            EXPECT_EQ(w.orderCount(), 0);
+        }
+        // Without an expected key only the table decides.
+        w.clearIndex();
+        EXPECT_EQ(raised([&] { w.setIndex({index}); }).genCode, -1);
+    }
+}
+
 TEST(WorkArea, SeeksInACharacterOrder) {
     TempDir dir;
     //                      1      2      3      4      5      6
