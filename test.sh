@@ -20,21 +20,43 @@ XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vok-runtime.XXXXXX")
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
-log=$LOGS/test.log
-printf 'Testing ... '
-start=$SECONDS
+# run_tests TITLE LOG CTEST_ARGS...: ctest (behind the command in the array wrap, if any); one
+# line for the run, each failed test with its whole output
+# (as ctest printed it after the result line), then the summary: passed and failed counts, the
+# time, the tests that did not run or failed. Sets status when the run failed.
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure --no-label-summary -j"$(nproc)" --timeout 300 \
-  >"$log" 2>&1 || status=$?
-if [ "$status" -eq 0 ]; then
-  echo "done ($((SECONDS - start)) s)"
-else
-  echo "failed (full log: $log)"
-  # Each failed test with its whole output, as ctest printed it after the result line.
-  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = /\*\*\*(Failed|Timeout|Exception|Not Run)/ }
-       /^ *Start +[0-9]+: / { show = 0 }
-       show' "$log"
-fi
-# The summary: passed and failed counts, the time, the tests that did not run or failed.
-sed -n '/tests passed, /,$p' "$log" | grep -v '^$' || tail -n 20 "$log"
+wrap=()
+run_tests() {
+  local title=$1 log=$2 rc=0
+  shift 2
+  printf '%s ... ' "$title"
+  local start=$SECONDS
+  ${wrap[@]+"${wrap[@]}"} ctest --test-dir "$BUILD_DIR" --output-on-failure --no-label-summary -j"$(nproc)" --timeout 300 \
+    "$@" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -eq 0 ]; then
+    echo "done ($((SECONDS - start)) s)"
+  else
+    echo "failed (full log: $log)"
+    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = /\*\*\*(Failed|Timeout|Exception|Not Run)/ }
+         /^ *Start +[0-9]+: / { show = 0 }
+         show' "$log"
+    status=$rc
+  fi
+  sed -n '/tests passed, /,$p' "$log" | grep -v '^$' || tail -n 20 "$log"
+}
+
+run_tests "Testing" "$LOGS/test.log"
+# The window tests once more on X servers with a window manager, where focus and activation come
+# later than offscreen: one Xvfb display per parallel test (the end-to-end test has its own).
+spec=$(cd "$BUILD_DIR" && pwd)/xdisplays.json
+wrap=(tools/xdisplays.sh "$(nproc)" "$spec")
+# Not yet on X: two box geometry tests (a top-level window is placed by its client area, so
+# openbox's frame lies 1 px left of and 20 px above the position), and two tests that do not yet
+# wait for the window manager's activation, and one that under load now and then sends its F1
+# before the dialog is active.
+not_yet_on_x='CenterBoxTest.AKeyClosesTheBoxAndIsUsedUp|FrameTest.AboutBoxLiesCentredAndClosesEveryWay'
+not_yet_on_x+='|ControlsTest.MessageBoxesAnswerWithTheirKeys|PrintEntry.F3InTheEvaluationWindowPrintsItsTable'
+not_yet_on_x+='|Dialogs.F1InQtsOwnDialogsShowsTheTopicOfTheirWindow'
+run_tests "Testing the windows on X" "$LOGS/test-x.log" -L gui -LE e2e -E "$not_yet_on_x" \
+  --resource-spec-file "$spec"
 exit "$status"

@@ -37,8 +37,14 @@ function(vok_add_gtest name)
   if(NOT labels)
     set(labels unit)
   endif()
+  # Window tests are run offscreen, and by ./test.sh once more on X: there ctest hands each one
+  # a display of its own (a resource, see tools/xdisplays.sh).
+  set(resources)
+  if("gui" IN_LIST labels)
+    set(resources RESOURCE_GROUPS display:1)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" LABELS "${labels}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" LABELS "${labels}" ${resources})
 endfunction()
 
 # Sets out to TRUE when one of the libraries is Qt or links it (the libraries of src/ are all made

@@ -17,6 +17,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-liberation
   libdbd-xbase-perl  # the independent DBF/NTX reader the table tests compare with
   xvfb xauth xdotool  # the end-to-end test: a virtual display and real key events
+  openbox x11-utils  # the window tests on X: a window manager, and xprop to see it is up
   poppler-utils       # pdftotext: the printed pages read back
   cups-daemon cups-client  # a private print scheduler with PDF queues for the print tests
   xdg-utils  # xdg-open: the program's mail hand-off ("Email versenden") opens the mail program

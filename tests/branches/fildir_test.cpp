@@ -27,6 +27,7 @@
 #include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -77,12 +78,6 @@ class FolderPicker : public ::testing::Test {
         cwd_.mapDrive('d', "d");
         plat::releaseAllMemvars();
         vok::MEMVARS();
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in the folder picker\n");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
     }
     ~FolderPicker() override { plat::releaseAllMemvars(); }
 
@@ -95,7 +90,7 @@ class FolderPicker : public ::testing::Test {
     static QWindow* win(QWidget* w) { return w->windowHandle(); }
 
     testsupport::TempCwd cwd_;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_;
 };
 
 TEST_F(FolderPicker, AcceptAtOnceGivesTheStartFolderAsListed) {

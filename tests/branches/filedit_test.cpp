@@ -34,6 +34,7 @@
 #include "support/file_rights.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 #include "support/xbase_perl.h"
 
 namespace {
@@ -109,14 +110,6 @@ class BranchRegistry : public ::testing::Test {
         gEval = {};
         plat::setInsertMode(false);  // typing overwrites the field's blanks
         vok::FILEDIT::evaluate = recordEvaluation;
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in the branch registry (last box: %s, picker: %s)\n",
-                         plat::lastMessageBox().text.c_str(),
-                         picker() ? picker()->windowTitle().toStdString().c_str() : "-");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
     }
     ~BranchRegistry() override {
         tbl::DBCLOSEALL();
@@ -168,7 +161,10 @@ class BranchRegistry : public ::testing::Test {
 
     testsupport::TempCwd cwd_;
     std::string file_;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_{[] {
+        return "last box: " + plat::lastMessageBox().text +
+               ", picker: " + (picker() ? picker()->windowTitle().toStdString() : "-");
+    }};
 };
 
 TEST_F(BranchRegistry, EmptyTableShowsOneBlankRecord) {

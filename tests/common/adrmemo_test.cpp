@@ -2,9 +2,14 @@
 #include "common/adrmemo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 #include "common/letters.h"
 #include "data/dialog_support.h"
@@ -94,6 +99,35 @@ TEST_F(AdrMemoTest, EscWithoutTypingWritesNothing) {
     EXPECT_EQ(memoWindow(), nullptr);
     EXPECT_EQ(storedMemo(1), "alt");
     EXPECT_EQ(RECNO(), 1u);
+}
+
+// Closed without a change, the window writes nothing, not even the same memo again: the
+// table and the memo file keep their bytes and their time of last change.
+TEST_F(AdrMemoTest, ClosingWithoutAChangeLeavesTheFilesUntouched) {
+    const auto bytes = [this] {
+        std::string all;
+        for (const char* name : {"ADR.DBF", "ADR.DBT"}) {
+            std::ifstream in(dir / name, std::ios::binary);
+            struct stat st {};
+            ::stat((dir / name).c_str(), &st);
+            all += std::string(std::istreambuf_iterator<char>(in), {}) + '|' +
+                   std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) +
+                   '|';
+        }
+        return all;
+    };
+    const std::function<void(QWidget*)> closers[] = {
+        [](QWidget* w) { QTest::keyClick(w->windowHandle(), Qt::Key_Escape); },
+        [](QWidget* w) { testsupport::clickButton(w->findChild<QPushButton*>()); },
+    };
+    for (const auto& close : closers) {
+        const std::string before = bytes();
+        ASSERT_GT(before.size(), 2u);
+        whenOpen(close);
+        vok::ADRMEMO(owner.get());
+        EXPECT_EQ(memoWindow(), nullptr);
+        EXPECT_TRUE(bytes() == before) << "the files were written";
+    }
 }
 
 TEST_F(AdrMemoTest, TypingAndTheButtonWriteUnderALockReleasedAtOnce) {

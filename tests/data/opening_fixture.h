@@ -26,6 +26,7 @@
 #include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 
 namespace testsupport {
 
@@ -43,13 +44,6 @@ class OpeningTest : public ::testing::Test {
         vok::MEMVARS();
         plat::setEndHook([](int code) { throw ProgramEnded{code}; });
         boxes_ = plat::messageBoxCount();
-        // A dialog that nobody answers would wait for ever: end the test run instead.
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in a dialog loop\n");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
     }
     ~OpeningTest() override {
         tbl::DBCLOSEALL();
@@ -106,7 +100,7 @@ class OpeningTest : public ::testing::Test {
 
     TempCwd cwd_;
     int boxes_ = 0;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_;
 };
 
 }  // namespace testsupport

@@ -3,7 +3,6 @@
 // VOK->ZEM holds, a ZEMART of another structure. Driven by keys, headless.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "platform/gui/events.h"
 #include "platform/gui/msgbox.h"
 #include "platform/value/runtime.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir.h"
 
@@ -197,26 +197,10 @@ TEST_F(RunFailure, AKilledRunLeavesATableShownAsIncomplete) {
     tillLines(300, 10);
     const std::string folder = data("").string();
     const std::string from = plat::DTOS(period_.from), to = plat::DTOS(period_.to);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    char* argv[] = {const_cast<char*>(KILLEDRUN_PROGRAM), const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, KILLEDRUN_PROGRAM, &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    char buf[8] = {};
-    ASSERT_EQ(::read(out[0], buf, 6), 6);
-    ::close(out[0]);
-    ASSERT_EQ(std::string(buf, 5), "ready");
-    ::kill(pid, SIGKILL);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFSIGNALED(st));
+    testsupport::ChildProcess run(KILLEDRUN_PROGRAM, {folder, from, to});
+    ASSERT_TRUE(run.ready());
+    run.kill(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(run.wait()));
 
     std::string heading, question;
     whenWaitingIn(kWindowTitle, [&](QWidget* w) {

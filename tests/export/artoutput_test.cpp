@@ -33,6 +33,7 @@
 #include "support/path_guard.h"
 #include "support/scratch_dir.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ class ExportDialog : public ::testing::Test {
         rows_ = testsupport::edgeRows();
         testsupport::fillZemart("C:\\VOKDATEN\\", rows_, kFrom, kTo);
         boxes_ = plat::messageBoxCount();
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in a dialog loop\n");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
     }
     ~ExportDialog() override {
         plat::testing::failAtomicWritesAfter(std::nullopt);
@@ -157,7 +152,7 @@ class ExportDialog : public ::testing::Test {
     testsupport::PathGuard path_;
     std::vector<ZemRow> rows_;
     int boxes_ = 0;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_;
 };
 
 TEST_F(ExportDialog, F2WritesTheFileAndEscCloses) {

@@ -48,6 +48,7 @@
 #include "settingsdialog/localpars.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -116,16 +117,6 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
         vok::settings::set(Text::DataFolder, "C:\\VOKDATEN");
         vok::settings::set(Text::ProgramFolder, "C:\\PROG");
         vok::settings::set(Text::ExportFolder, "C:\\EXPORT");
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::string shown;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible()) shown += " \"" + w->windowTitle().toStdString() + "\"";
-            std::fprintf(stderr, "test hangs in a dialog; shown:%s; queued %d\n", shown.c_str(),
-                         plat::queuedEvents());
-            std::_Exit(1);
-        });
-        watchdog_.start(20000);
     }
     ~Dialogs() override {
         plat::setEndHook({});
@@ -200,7 +191,7 @@ class Dialogs : public ::testing::TestWithParam<DialogCase> {
     }
 
     testsupport::TempCwd cwd_;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_;
 };
 
 // A runtime error raised inside the dialog is reported and dropped: the dialog stays open, and

@@ -572,8 +572,9 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
         Pos pos;
         QString version;
         bool okHasFocus = false;
+        // Once the box is the active window (under a window manager a moment after it shows).
         testsupport::whenWaiting(
-            [] { return aboutBox() != nullptr; },
+            [] { return aboutBox() != nullptr && aboutBox()->isActiveWindow(); },
             [&, i] {
                 seen = aboutBox();
                 ASSERT_NE(seen, nullptr);
@@ -591,6 +592,28 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
         EXPECT_TRUE(okHasFocus);
         EXPECT_EQ(aboutBox(), nullptr);
     }
+}
+
+// A key that waits behind the Enter that closes the box (handed to the window below, as the
+// window system does once the box is gone) is not left over for that window.
+TEST_F(FrameTest, AboutBoxLeavesNoTypeAheadForTheWindowBelow) {
+    plat::Dialog below(plat::APPDESKTOP(), nullptr, {100, 100}, {300, 200});
+    below.create();
+    below.show();
+    testsupport::whenWaiting([] { return aboutBox() != nullptr; },
+                             [&below] {
+                                 QTest::keyClick(aboutBox()->windowHandle(), Qt::Key_Return);
+                                 plat::POSTAPPEVENT(plat::EVT_KEYBOARD, plat::Value(double('x')),
+                                                    {}, &below);
+                             });
+    vok::ABOUTBOX("");
+    EXPECT_EQ(aboutBox(), nullptr);
+    std::vector<int> left;
+    plat::Value mp1, mp2;
+    plat::Window* target = nullptr;
+    for (int e; (e = plat::APPEVENT(mp1, mp2, target, 0.01)) != plat::EVT_NONE;)
+        if (e == plat::EVT_KEYBOARD) left.push_back(static_cast<int>(mp1.number()));
+    EXPECT_EQ(left, std::vector<int>{});
 }
 
 TEST_F(FrameTest, ChangePosMovesByTheDistance) {

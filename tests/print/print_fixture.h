@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "support/gui_app.h"
 #include "support/temp_cwd.h"
+#include "support/watchdog.h"
 
 namespace testsupport {
 
@@ -43,12 +44,6 @@ class PrintFixture : public ::testing::Test {
         vok::settings::set(vok::settings::Text::DataFolder, "C:\\VOKDATEN");
         vok::settings::set(vok::settings::Text::CustomerName, "M\x81ller Foto GmbH");  // OEM ü
         vok::settings::set(vok::settings::Text::PrintFont, "8.Arial");
-        watchdog_.setSingleShot(true);
-        QObject::connect(&watchdog_, &QTimer::timeout, [] {
-            std::fprintf(stderr, "test hangs in a dialog loop\n");
-            std::_Exit(1);
-        });
-        watchdog_.start(60000);
     }
     ~PrintFixture() override {
         tbl::DBCLOSEALL();
@@ -97,7 +92,7 @@ class PrintFixture : public ::testing::Test {
     static void enter(QWidget* dlg) { key(dlg, Qt::Key_Return); }
 
     testsupport::TempCwd cwd_;
-    QTimer watchdog_;
+    testsupport::Watchdog watchdog_;
 };
 
 }  // namespace testsupport

@@ -51,10 +51,23 @@ class CutTextCheck : public QObject {
     std::set<std::pair<const QWidget*, QString>> reported_;
 };
 
+// The X display that ctest gave this test ("id:<number>,slots:1" when ./test.sh runs the window
+// tests on its Xvfb displays), or "".
+inline std::string givenDisplay() {
+    const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+    const std::string s = given ? given : "";
+    const auto id = s.find("id:");
+    return id == std::string::npos ? "" : ":" + s.substr(id + 3, s.find(',', id) - id - 3);
+}
+
 // Starts the GUI once per process. Offscreen runs get a 1024 x 768 screen without window-frame
 // margins; an X display (Xvfb) is used as it is.
 inline void startGui() {
     if (plat::guiReady()) return;
+    if (const std::string display = givenDisplay(); !display.empty()) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::string(platform).rfind("offscreen", 0) == 0) {
         const std::string cfg = "/tmp/vok2zem_offscreen_" + std::to_string(getpid()) + ".json";
@@ -73,9 +86,31 @@ inline void startGui() {
     QCoreApplication::instance()->installEventFilter(&check);
 }
 
+// The test that runs now; a step scheduled by one test never runs in another.
+inline const ::testing::TestInfo* currentTest() {
+    return ::testing::UnitTest::GetInstance()->current_test_info();
+}
+
+// Polls every 10 ms: once step() returns true it is done. A step left over by a test that ended
+// (a failed assertion left its dialog unopened or its loop early) is dropped, not run in the
+// next test, where what it refers to is gone.
+inline void poll(std::function<bool()> step) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, test = currentTest()] {
+        if (currentTest() == test && !step()) return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
 // Runs fn once the current (possibly nested) loop is waiting, after ms milliseconds.
 inline void later(int ms, std::function<void()> fn) {
-    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(fn));
+    QTimer::singleShot(ms, QCoreApplication::instance(),
+                       [fn = std::move(fn), test = currentTest()] {
+                           if (currentTest() == test) fn();
+                       });
 }
 
 // Types ASCII text into a window as key clicks (QTest has no QWindow form of keyClicks).
@@ -86,29 +121,21 @@ inline void typeText(QWindow* w, const char* text) {
 // Runs fn once ready() holds and a loop waits in APPEVENT (so a key sent then is not thrown
 // away by a type-ahead flush of the code that is still setting up).
 inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, fn] {
-        if (!plat::appEventWaiting() || !ready()) return;
-        timer->stop();
-        timer->deleteLater();
+    poll([ready, fn] {
+        if (!plat::appEventWaiting() || !ready()) return false;
         fn();
+        return true;
     });
-    timer->start();
 }
 
 // Once a message box is up, hands it to fn (polled, so it works from any nested loop).
 inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    poll([fn] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
+        if (!box || !box->isVisible()) return false;
         fn(box);
+        return true;
     });
-    timer->start();
 }
 
 // The window a box (or dialog) belongs to: the top-level window of its parent, which the window

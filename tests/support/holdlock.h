@@ -2,12 +2,10 @@
 // that need another process in the way.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "support/child_process.h"
 
 #ifndef HOLDLOCK_PROGRAM
 #error "define HOLDLOCK_PROGRAM as the path of the holdlock program"
@@ -15,45 +13,16 @@
 
 namespace testsupport {
 
-// The other program: holdlock over a pipe; gone when the object is.
+// The other program: holdlock on file, holding what ("r<recno>" or "f") and letting go after
+// releaseMs (never when negative); gone when the object is.
 class Holder {
   public:
-    Holder(const std::filesystem::path& file, const std::string& what, int releaseMs) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            const std::string ms = std::to_string(releaseMs);
-            ::execl(HOLDLOCK_PROGRAM, HOLDLOCK_PROGRAM, file.c_str(), what.c_str(), ms.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-        char buf[6] = {};
-        ready_ = ::read(fromChild_, buf, 6) == 6 && std::string(buf, 5) == "ready";
-    }
-    ~Holder() {
-        ::close(toChild_);
-        ::close(fromChild_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool ready() const { return ready_; }
+    Holder(const std::filesystem::path& file, const std::string& what, int releaseMs)
+        : child_(HOLDLOCK_PROGRAM, {file.string(), what, std::to_string(releaseMs)}) {}
+    bool ready() const { return child_.ready(); }
 
   private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    int fromChild_ = -1;
-    bool ready_ = false;
+    ChildProcess child_;
 };
 
 }  // namespace testsupport

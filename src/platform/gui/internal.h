@@ -81,6 +81,11 @@ void installHelpViewer();
 // Makes a top-level widget the active window (and keeps Qt's two notions of it in step).
 void activate(QWidget* top);
 
+// The widget with the keyboard focus: Qt's focus widget, or, while no window of the program is
+// active, the one given the focus in the window that SETAPPFOCUS last activated (a window
+// manager activates it a moment after the program asked).
+QWidget* focusedWidget();
+
 // Marks a widget as belonging to a window object.
 void tagWidget(QWidget* widget, Window* w);
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -48,6 +49,8 @@ Window* gLastFocused = nullptr;  // the window object that last took the keyboar
 int gBypass = 0;                 // > 0 while a key is re-delivered past the filter
 std::thread::id gGuiThread;
 QTimer* gWakeTimer = nullptr;
+// The top-level window that SETAPPFOCUS last activated (see gui::focusedWidget).
+QPointer<QWidget> gFocusWindow;
 bool gWaiting = false;  // inside APPEVENT's wait
 
 class Desktop : public Window {
@@ -319,7 +322,7 @@ void runOnGuiThread(std::function<void()> fn) {
         app, [] { runPendingWork(); }, Qt::QueuedConnection);
 }
 
-Window* SETAPPFOCUS() { return Window::fromWidget(QApplication::focusWidget()); }
+Window* SETAPPFOCUS() { return Window::fromWidget(gui::focusedWidget()); }
 
 Window* SETAPPFOCUS(Window* window) {
     Window* previous = SETAPPFOCUS();
@@ -332,6 +335,7 @@ Window* SETAPPFOCUS(Window* window) {
     }
     if (w->window()->isVisible()) gui::activate(w->window());
     w->setFocus(Qt::OtherFocusReason);
+    gFocusWindow = w->window();
     window->focusGiven();
     return previous;
 }
@@ -381,6 +385,12 @@ std::optional<RawKey> takeRawKey(int nEvent, Window* target) {
     std::optional<RawKey> r = std::move(gLast.raw);
     gLast.raw.reset();
     return r;
+}
+
+QWidget* focusedWidget() {
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    if (QApplication::activeWindow() || !gFocusWindow || !gFocusWindow->isVisible()) return nullptr;
+    return gFocusWindow->focusWidget();
 }
 
 void activate(QWidget* top) {

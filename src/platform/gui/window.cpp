@@ -267,7 +267,7 @@ void Window::disable() {
 bool Window::isEnabled() const { return widget_ ? widget_->isEnabled() : enabled_; }
 
 bool Window::hasFocus() const {
-    const QWidget* f = QApplication::focusWidget();
+    const QWidget* f = gui::focusedWidget();
     return widget_ && f && (f == widget_ || widget_->isAncestorOf(f));
 }
 

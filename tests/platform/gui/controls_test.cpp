@@ -271,6 +271,9 @@ TEST_F(ControlsTest, AltAndTheMnemonicOpenAMenuOfTheBar) {
     field->create();
     main.show();
     pump();
+    // The menu bar's keys work in the active window; a window manager activates it a moment
+    // after it shows.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.widget()));
     QWindow* w = testsupport::windowOf(main.widget());
     struct Case {
         Qt::Key key;
@@ -335,9 +338,7 @@ TEST_F(ControlsTest, MessageBoxesAnswerWithTheirKeys) {
         {plat::MB_OKCANCEL, plat::MB_DEFBUTTON2, Qt::Key_O, {}, plat::MBID_OK},
     };
     for (const auto& c : cases) {
-        testsupport::later(20, [key = c.key, mods = c.mods] {
-            QWidget* box = QApplication::activeModalWidget();
-            ASSERT_NE(box, nullptr);
+        testsupport::onNextMessageBox([key = c.key, mods = c.mods](QMessageBox* box) {
             QTest::keyClick(box->windowHandle(), key, mods);
         });
         EXPECT_EQ(plat::CONFIRMBOX(nullptr, "Frage", "Titel", c.buttons,
@@ -347,9 +348,7 @@ TEST_F(ControlsTest, MessageBoxesAnswerWithTheirKeys) {
     EXPECT_EQ(plat::lastMessageBox().buttons, (std::vector<std::string>{"OK", "Abbrechen"}))
         << "the record holds the captions as shown";
 
-    testsupport::later(20, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    testsupport::onNextMessageBox([](QMessageBox* box) {
         EXPECT_EQ(box->text(), "Database-Engine DBFDBE\nnicht geladen");
         box->buttons().at(1)->click();
     });
