@@ -29,7 +29,8 @@ namespace {
 
 // The box of OPENFILES, owned by the progress dialog.
 void reportFile(plat::Window* owner, const std::string& oemFile, std::string_view trouble) {
-    plat::CONFIRMBOX(owner, reorganiseText(plat::oemToUtf8(oemFile), trouble), "Fehler", plat::MB_OK,
+    plat::CONFIRMBOX(owner, reorganiseText(plat::oemToUtf8(oemFile), trouble), "Fehler",
+                     plat::MB_OK,
                      plat::MB_SETFOREGROUND | plat::MB_SYSTEMMODAL | plat::MB_ICONEXCLAMATION);
 }
 

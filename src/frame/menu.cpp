@@ -2,8 +2,8 @@
 
 #include "branches/filedit.h"
 #include "common/helpobject.h"
-#include "evaluation/dictedit.h"
 #include "evaltable/artcreate.h"
+#include "evaluation/dictedit.h"
 #include "export/artoutput.h"
 #include "export/inet.h"
 #include "frame/aboutbox.h"
@@ -13,8 +13,8 @@
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
 #include "print/artprint.h"
-#include "settingsdialog/localpars.h"
 #include "settings/settings.h"
+#include "settingsdialog/localpars.h"
 
 namespace vok {
 

@@ -21,9 +21,9 @@
 #include "platform/gui/msgbox.h"
 #include "platform/memvar/memvar.h"
 #include "platform/value/runtime.h"
-#include "settingsdialog/fontsel.h"
 #include "settings/memvars.h"
 #include "settings/settings.h"
+#include "settingsdialog/fontsel.h"
 
 namespace {
 
