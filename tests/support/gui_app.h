@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -84,6 +85,17 @@ inline void startGui() {
     plat::initGui();
     static CutTextCheck check;
     QCoreApplication::instance()->installEventFilter(&check);
+    if (QGuiApplication::platformName() == "xcb") {
+        // Qt's X connection keeps a reader thread that the static destructors at exit can pull
+        // the ground from under (a crash after the last test passed): the test process ends with
+        // its verdict first. A forked child keeps its own exit.
+        static const pid_t owner = getpid();
+        std::atexit([] {
+            if (getpid() != owner) return;
+            std::fflush(nullptr);
+            std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        });
+    }
 }
 
 // The test that runs now; a step scheduled by one test never runs in another.
