@@ -30,10 +30,6 @@
 namespace {
 
 using namespace evaltest;
-using testsupport::kDialogTitle;
-using testsupport::kWindowTitle;
-using testsupport::shownWindow;
-using testsupport::whenShown;
 
 // ---- The window
 

@@ -31,10 +31,6 @@
 namespace {
 
 using namespace evaltest;
-using testsupport::kDialogTitle;
-using testsupport::kWindowTitle;
-using testsupport::shownWindow;
-using testsupport::whenShown;
 
 // ---- The dialog
 
