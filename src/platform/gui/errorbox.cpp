@@ -1,5 +1,6 @@
 #include "platform/gui/errorbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QThread>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gui/application.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/window.h"
 #include "platform/thread/thread.h"
 
 namespace plat {
@@ -57,6 +59,13 @@ bool writeErrorLog(const ErrorInfo& info) {
     return !ec && writeFileAtomic(path.string(), text) == 0;
 }
 
+// The error stops whatever the user works in: its boxes belong to the newest modal window (a
+// dialog, the evaluation window), so that the main window does not come to the front.
+Window* errorOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? Window::fromWidget(modal) : nullptr;
+}
+
 ErrorAction errorBox(const ErrorInfo& info) {
     if (!onGuiThread()) {
         writeErrorLog(info);
@@ -85,7 +94,7 @@ ErrorAction errorBox(const ErrorInfo& info) {
              : "Ein Laufzeitfehler ist aufgetreten:\n\n" +
                    errorReport(info, currentThreadId(), callChain());
     const int pressed =
-        messageBox(nullptr, text, full ? kDiskFull : "Laufzeitfehler", buttons, 1,
+        messageBox(errorOwner(), text, full ? kDiskFull : "Laufzeitfehler", buttons, 1,
                    static_cast<int>(buttons.size()), full ? MB_ICONEXCLAMATION : MB_ICONHAND);
     const int answer = pressed >= 1 ? answers[pressed - 1] : 3;
     if (answer == 1) return ErrorAction::Retry;
@@ -97,7 +106,7 @@ ErrorAction errorBox(const ErrorInfo& info) {
         (logged ? std::string("Das Fehlerprotokoll steht in ") + kErrorLogName + ".\n\n"
                 : std::string(kErrorLogName) + " konnte nicht geschrieben werden.\n\n") +
         "Programm beenden ?";
-    if (CONFIRMBOX(nullptr, question, "Programm Ende:", MB_YESNO,
+    if (CONFIRMBOX(errorOwner(), question, "Programm Ende:", MB_YESNO,
                    MB_ICONQUESTION | MB_SETFOREGROUND, MB_DEFBUTTON1) == MBID_YES) {
         endProgram(1);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -110,6 +111,23 @@ TEST_F(ErrorBoxTest, TheBoxListsTheFailureAndOffersWhatItAllows) {
     });
     EXPECT_EQ(runFailingDialog(ignorable), plat::ErrorAction::Ignore);
     EXPECT_EQ(captions, (QStringList{"&Ignorieren", "&Abbrechen"}));
+}
+
+// The error stops the dialog the user works in: its box stands over that dialog, not over the
+// main window, which would come to the front.
+TEST_F(ErrorBoxTest, TheBoxBelongsToTheDialogThatFailed) {
+    testsupport::TempCwd cwd;
+    QWidget* owner = nullptr;
+    QWidget* failing = nullptr;
+    testsupport::onNextMessageBox([&](QMessageBox* box) {
+        owner = testsupport::ownerOf(box);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Test") failing = w;
+        testsupport::clickButton(testsupport::buttonOf(box, "Wiederholen"));
+    });
+    EXPECT_EQ(runFailingDialog(damagedTable()), plat::ErrorAction::Retry);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(owner, failing);
 }
 
 TEST_F(ErrorBoxTest, CancelWritesTheLogAndEndsTheProgramOnYes) {
