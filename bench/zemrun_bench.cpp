@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,29 +141,11 @@ double sequentialRead(const fs::path& dir, std::uint64_t& sink) {
 }
 
 // The table engine's share: the same four index walks from the same soft seeks, reading only each
-// line's date.
-double walkOnly(Date from, Date to, long& lines) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::string toText = plat::DTOS(to);
-    lines = 0;
-    for (const auto& [area, field] : {std::pair{vok::kAreaC1, "DATUM"},
-                                      {vok::kAreaL1, "DATUM"},
-                                      {vok::kAreaHJ, "KDAT"},
-                                      {vok::kAreaF1, "KDAT"}}) {
-        tbl::WorkArea& a = tbl::workspace().area(area);
-        a.setOrder(1);
-        const auto& f = a.table().fields()[static_cast<std::size_t>(a.fieldPos(field) - 1)];
-        for (a.seek(plat::Value(plat::DTOS(from)), true); !a.eof(); a.skip(1)) {
-            if (std::string_view(a.table().buffer() + f.offset, 8) > toText) break;
-            ++lines;
-        }
-    }
-    return seconds(t0);
-}
-
-// The same walks with the run's checks of every record against its index entry (its key from
-// its own fields, and no record twice): what the checks add to a run, against walkOnly.
-double walkChecked(Date from, Date to, long& lines) {
+// line's date; Checked adds the run's check of every record against its index entry (its key from
+// its own fields, and no record twice): what the checks add to a run. A template, so that the
+// walk without checks carries no test for them.
+template <bool Checked>
+double indexWalks(Date from, Date to, long& lines) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::string toText = plat::DTOS(to);
     lines = 0;
@@ -174,9 +157,12 @@ double walkChecked(Date from, Date to, long& lines) {
         a.setOrder(1);
         const auto& f = a.table().fields()[static_cast<std::size_t>(a.fieldPos(field) - 1)];
         a.seek(plat::Value(plat::DTOS(from)), true);
-        vok::IndexWalk check(a);
+        std::optional<vok::IndexWalk> check;
+        if constexpr (Checked) check.emplace(a);
         for (; !a.eof(); a.skip(1)) {
-            if (!check.check()) continue;
+            if constexpr (Checked) {
+                if (!check->check()) continue;
+            }
             if (std::string_view(a.table().buffer() + f.offset, 8) > toText) break;
             ++lines;
         }
@@ -225,8 +211,8 @@ int loop(const fs::path& dir, const std::string& what, int times) {
     for (int i = 0; i < times; ++i) {
         total += year               ? runOnce(kYearFrom, kYearTo).seconds
                  : what == "month"  ? runOnce(kMonthFrom, kMonthTo).seconds
-                 : what == "walk"   ? walkOnly(kYearFrom, kYearTo, lines)
-                 : what == "checks" ? walkChecked(kYearFrom, kYearTo, lines)
+                 : what == "walk"   ? indexWalks<false>(kYearFrom, kYearTo, lines)
+                 : what == "checks" ? indexWalks<true>(kYearFrom, kYearTo, lines)
                                     : runOnce(kDay, kDay).seconds;
     }
     std::printf("%s: %.1f ms a run\n", what.c_str(), total / times * 1e3);
@@ -267,8 +253,8 @@ int main(int argc, char** argv) {
         year.push_back(y.seconds);
         m = runOnce(kMonthFrom, kMonthTo);
         month.push_back(m.seconds);
-        walk.push_back(walkOnly(kYearFrom, kYearTo, walked));
-        checked.push_back(walkChecked(kYearFrom, kYearTo, walkedChecked));
+        walk.push_back(indexWalks<false>(kYearFrom, kYearTo, walked));
+        checked.push_back(indexWalks<true>(kYearFrom, kYearTo, walkedChecked));
         d = runOnce(kDay, kDay);
         day.push_back(d.seconds);
     }
