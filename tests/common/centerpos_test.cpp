@@ -50,13 +50,13 @@ QWidget* infoBox() { return testsupport::shownWindow("  Info !"); }
 
 TEST_F(CenterBoxTest, AKeyClosesTheBoxAndIsUsedUp) {
     Size size{240, 40};
-    QRect geometry;
+    QPoint corner;
     QString text;
-    testsupport::whenWaiting([] { return infoBox() != nullptr; },
+    testsupport::whenWaiting([] { return testsupport::onScreen(infoBox()); },
                              [&] {
                                  QWidget* box = infoBox();
                                  ASSERT_NE(box, nullptr);
-                                 geometry = box->frameGeometry();
+                                 corner = testsupport::frameCorner(box);
                                  text = box->findChild<QLabel*>()->text();
                                  QTest::keyClick(box->windowHandle(), Qt::Key_X);
                              });
@@ -64,7 +64,7 @@ TEST_F(CenterBoxTest, AKeyClosesTheBoxAndIsUsedUp) {
     EXPECT_EQ(size, (Size{47, 82}));
     EXPECT_EQ(text, "abc");
     // Centred over the owner's parent, the desktop: {(1024 - 47) / 2, (768 - 82) / 2}.
-    EXPECT_EQ(geometry.topLeft(), QPoint(488, 768 - 343 - 82));
+    EXPECT_EQ(corner, QPoint(488, 768 - 343 - 82));
     EXPECT_EQ(infoBox(), nullptr);
 
     plat::Value mp1, mp2;

@@ -572,9 +572,13 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
         Pos pos;
         QString version;
         bool okHasFocus = false;
-        // Once the box is the active window (under a window manager a moment after it shows).
+        // Once the box is the active window in its frame (under a window manager a moment after
+        // it shows).
         testsupport::whenWaiting(
-            [] { return aboutBox() != nullptr && aboutBox()->isActiveWindow(); },
+            [] {
+                return aboutBox() != nullptr && aboutBox()->isActiveWindow() &&
+                       testsupport::onScreen(aboutBox());
+            },
             [&, i] {
                 seen = aboutBox();
                 ASSERT_NE(seen, nullptr);
@@ -582,7 +586,7 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
                 for (auto* l : seen->findChildren<QLabel*>())
                     if (l->text().startsWith("Version")) version = l->text();
                 okHasFocus = qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr;
-                EXPECT_EQ(seen->frameGeometry().topLeft(), QPoint(387, 768 - 269 - 230));
+                EXPECT_EQ(testsupport::frameCorner(seen), QPoint(387, 768 - 269 - 230));
                 closers[i](seen);
             });
         vok::ABOUTBOX("");

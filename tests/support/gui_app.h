@@ -190,6 +190,21 @@ struct ProgramEnded {
     int code;
 };
 
+// Where a window's frame has its top-left corner, as the window system says (QWidget keeps the
+// frame it saw last, which after a window was shown anew can be the moment it had none).
+inline QPoint frameCorner(const QWidget* w) {
+    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    return w->geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
+// Whether a window is on the screen in its frame, as a user sees it: exposed, and on X framed by
+// the window manager (a window shown anew is unframed and framed again in between). Offscreen
+// windows have no frame.
+inline bool onScreen(const QWidget* w) {
+    if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
+    return QGuiApplication::platformName() != "xcb" || !w->windowHandle()->frameMargins().isNull();
+}
+
 inline QWindow* windowOf(QWidget* w) { return w ? w->window()->windowHandle() : nullptr; }
 
 }  // namespace testsupport

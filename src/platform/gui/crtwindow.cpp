@@ -133,7 +133,6 @@ QWidget* CrtWindow::makeWidget(QWidget*) {
 
 Window* CrtWindow::create() {
     if (widget_ || !createHidden()) return this;
-    gui::stayAbove(widget_, owner_);
     refresh();
     if (visible_) show();
     return this;
@@ -144,7 +143,7 @@ void CrtWindow::destroy() { Window::destroy(); }
 void CrtWindow::applyGeometry() {
     if (!widget_) return;
     widget_->setFixedSize(cols_ * fontWidth, rows_ * fontHeight);
-    widget_->move(gui::topLevelOrigin(pos_, currentSize()));
+    gui::placeFrame(widget_, gui::topLevelOrigin(pos_, currentSize()));
 }
 
 void CrtWindow::setTitle(const std::string& t) {
@@ -155,7 +154,8 @@ void CrtWindow::setTitle(const std::string& t) {
 void CrtWindow::setModalState(int state) {
     if (state == modal_) return;
     modal_ = state;
-    if (widget_) gui::setModality(widget_, state == MODAL_APPLICATION);
+    if (!widget_) return;
+    gui::setModality(widget_, state == MODAL_APPLICATION, [this] { applyGeometry(); });
 }
 
 CrtWindow::Cell* CrtWindow::cell(int row, int col) {

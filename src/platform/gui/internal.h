@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,11 +91,21 @@ QWidget* focusedWidget();
 void tagWidget(QWidget* widget, Window* w);
 
 // Gives a top-level window application or no modality; a shown one is hidden for it (Qt takes a
-// new modality only then) and shown and activated again with the focus where it was.
-void setModality(QWidget* top, bool application);
+// new modality only then), placed by `place` and shown and activated again with the focus where it
+// was.
+void setModality(QWidget* top, bool application, const std::function<void()>& place);
 
 // Keeps a top-level window above its owner's window (the window manager's transient parent).
+// Called as the window is shown, not before: once its native window exists, Qt places a hidden
+// window's move by the client area, as it cannot know the window manager's frame yet.
 void stayAbove(QWidget* top, const Window* owner);
+
+// Where a top-level window's frame has its top-left corner.
+QPoint frameCorner(const QWidget* top);
+
+// Puts a top-level window's frame (not its client area) with its top-left corner at a point,
+// shown or hidden.
+void placeFrame(QWidget* top, QPoint corner);
 
 // Where a top-level window of ours goes for a bottom-left position and outer size.
 QPoint topLevelOrigin(Pos pos, Size size);

@@ -428,13 +428,23 @@ void tagWidget(QWidget* widget, Window* w) {
 
 int desktopHeight() { return APPDESKTOP() ? APPDESKTOP()->currentSize().h : 768; }
 
-void setModality(QWidget* top, bool application) {
+void setModality(QWidget* top, bool application, const std::function<void()>& place) {
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = focus && top->isAncestorOf(focus);
     const bool vis = top->isVisible();
-    if (vis) top->hide();
+    if (vis) {
+        // A window the window manager is still putting on the screen may not come back when
+        // it is taken off in the midst of it: wait for it to be up first.
+        const QWindow* handle = top->windowHandle();
+        QElapsedTimer waited;
+        waited.start();
+        while (handle && !handle->isExposed() && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        top->hide();
+    }
     top->setWindowModality(application ? Qt::ApplicationModal : Qt::NonModal);
     if (vis) {
+        place();
         top->show();
         activate(top);
         if (hadFocus && focus) focus->setFocus(Qt::OtherFocusReason);
@@ -444,10 +454,26 @@ void setModality(QWidget* top, bool application) {
 void stayAbove(QWidget* top, const Window* owner) {
     if (owner == nullptr || owner->widget() == nullptr) return;
     top->winId();
-    QWidget* ow = owner->widget()->window();
-    ow->winId();
+    const QWidget* ow = owner->widget()->window();
     if (top->windowHandle() && ow->windowHandle())
         top->windowHandle()->setTransientParent(ow->windowHandle());
+}
+
+QPoint frameCorner(const QWidget* top) {
+    // Asked of the window system: QWidget keeps the frame it saw last, which after a window was
+    // shown anew can be the moment it had none.
+    const QWindow* handle = top->windowHandle();
+    if (!handle) return top->frameGeometry().topLeft();
+    const QMargins m = handle->frameMargins();
+    return top->geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
+void placeFrame(QWidget* top, QPoint corner) {
+    QWindow* handle = top->windowHandle();
+    // Until the window manager has framed a window, Qt takes a move() of a window that has its
+    // native window for the client area's corner; the window system is told the frame's corner.
+    if (!handle || !top->isVisible()) top->move(corner);  // what a later show() places
+    if (handle) handle->setFramePosition(corner);
 }
 
 QPoint topLevelOrigin(Pos pos, Size size) {

@@ -86,7 +86,10 @@ Window* Window::create() {
     applyPresParam();
     widget_->setEnabled(enabled_);
     if (widget_->isWindow()) {
-        if (visible_) widget_->show();
+        if (visible_) {
+            gui::stayAbove(widget_, owner_);
+            widget_->show();
+        }
     } else {
         widget_->setVisible(visible_);
     }
@@ -174,8 +177,8 @@ void Window::lbUp(const Value& mp1, const Value& mp2) {
 
 Pos Window::currentPos() const {
     if (widget_ && widget_->isWindow()) {
-        const QRect fg = widget_->frameGeometry();
-        return {fg.x(), gui::desktopHeight() - fg.y() - currentSize().h};
+        const QPoint corner = gui::frameCorner(widget_);
+        return {corner.x(), gui::desktopHeight() - corner.y() - currentSize().h};
     }
     return pos_;
 }
@@ -204,7 +207,8 @@ void Window::setPosAndSize(Pos pos, Size size) {
 void Window::applyGeometry() {
     if (!widget_) return;
     if (widget_->isWindow()) {
-        widget_->setGeometry(QRect(gui::topLevelOrigin(pos_, size_), QSize(size_.w, size_.h)));
+        widget_->resize(size_.w, size_.h);
+        gui::placeFrame(widget_, gui::topLevelOrigin(pos_, size_));
         return;
     }
     const QWidget* pw = widget_->parentWidget();
@@ -243,6 +247,7 @@ void Window::applyPresParam() {
 void Window::show() {
     visible_ = true;
     if (!widget_) return;
+    if (widget_->isWindow()) gui::stayAbove(widget_, owner_);
     widget_->show();
     if (widget_->isWindow()) widget_->raise();
 }
@@ -389,7 +394,6 @@ Window* Dialog::create() {
     if (widget_ || !createHidden()) return this;
     area_->create();
     if (menuBar_) installMenuBar();
-    gui::stayAbove(widget_, owner_);
     layoutNow();
     if (visible_) show();
     return this;
@@ -410,7 +414,8 @@ void Dialog::setTitle(const std::string& t) {
 void Dialog::setModalState(int state) {
     if (state == modal_) return;
     modal_ = state;
-    if (widget_) gui::setModality(widget_, state == MODAL_APPLICATION);
+    if (!widget_) return;
+    gui::setModality(widget_, state == MODAL_APPLICATION, [this] { applyGeometry(); });
 }
 
 void Dialog::setSize(Size size) {
@@ -437,7 +442,7 @@ void Dialog::applyGeometry() {
     } else {
         origin = gui::topLevelOrigin(pos_, size_);
     }
-    widget_->move(origin);
+    gui::placeFrame(widget_, origin);
 }
 
 }  // namespace plat
