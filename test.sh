@@ -51,11 +51,9 @@ run_tests "Testing" "$LOGS/test.log"
 spec=$(cd "$BUILD_DIR" && pwd)/xdisplays.json
 wrap=(tools/xdisplays.sh "$(nproc)" "$spec")
 # Not yet on X: two box geometry tests (a top-level window is placed by its client area, so
-# openbox's frame lies 1 px left of and 20 px above the position), and two tests that do not yet
-# wait for the window manager's activation, and one that under load now and then sends its F1
-# before the dialog is active.
+# openbox's frame lies 1 px left of and 20 px above the position), and one that under load now
+# and then sends its F1 before the dialog is active.
 not_yet_on_x='CenterBoxTest.AKeyClosesTheBoxAndIsUsedUp|FrameTest.AboutBoxLiesCentredAndClosesEveryWay'
-not_yet_on_x+='|ControlsTest.MessageBoxesAnswerWithTheirKeys|PrintEntry.F3InTheEvaluationWindowPrintsItsTable'
 not_yet_on_x+='|Dialogs.F1InQtsOwnDialogsShowsTheTopicOfTheirWindow'
 # Hung once on X in a full run (the quit question's Enter before the box was active).
 not_yet_on_x+='|FrameTest.EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds'

@@ -74,6 +74,10 @@ TEST_F(PrintEntry, F3InTheEvaluationWindowPrintsItsTable) {
                            !testsupport::shownWindow(kTitle);
                 },
                 [&] {
+                    // The window manager activates the window a moment after the program asked;
+                    // then the keys go to the widget that has the focus.
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(evaluationWindow()))
+                        << "the evaluation window is active again";
                     browseHadFocus =
                         qobject_cast<QTableView*>(QApplication::focusWidget()) != nullptr;
                     QTest::keyClick(evaluationWindow()->windowHandle(), Qt::Key_Escape);

@@ -140,11 +140,13 @@ inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
     });
 }
 
-// Once a message box is up, hands it to fn (polled, so it works from any nested loop).
+// Once a message box is up, hands it to fn (polled, so it works from any nested loop). Up means
+// shown and active, as a user sees it: a window manager activates the box a moment after it
+// shows, and until then its Alt mnemonics do nothing (a user's keys only reach it after that).
 inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
     poll([fn] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return false;
+        if (!box || !box->isVisible() || !box->isActiveWindow()) return false;
         fn(box);
         return true;
     });
