@@ -140,11 +140,19 @@ inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
     });
 }
 
+// A window is up when a user can see and answer it: shown on the screen and active. A window
+// manager activates a new window a moment after it is shown, and until then may still resize it
+// (its buttons are not yet where they end up); offscreen it is up at once.
+inline bool isUp(const QWidget* w) {
+    return w && w->isVisible() && w->isActiveWindow() && w->window()->windowHandle() &&
+           w->window()->windowHandle()->isExposed();
+}
+
 // Once a message box is up, hands it to fn (polled, so it works from any nested loop).
 inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
     poll([fn] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return false;
+        if (!isUp(box)) return false;
         fn(box);
         return true;
     });
