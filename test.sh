@@ -50,13 +50,5 @@ run_tests "Testing" "$LOGS/test.log"
 # later than offscreen: one Xvfb display per parallel test (the end-to-end test has its own).
 spec=$(cd "$BUILD_DIR" && pwd)/xdisplays.json
 wrap=(tools/xdisplays.sh "$(nproc)" "$spec")
-# Not yet on X: two box geometry tests (a top-level window is placed by its client area, so
-# openbox's frame lies 1 px left of and 20 px above the position), and one that under load now
-# and then sends its F1 before the dialog is active.
-not_yet_on_x='CenterBoxTest.AKeyClosesTheBoxAndIsUsedUp|FrameTest.AboutBoxLiesCentredAndClosesEveryWay'
-not_yet_on_x+='|Dialogs.F1InQtsOwnDialogsShowsTheTopicOfTheirWindow'
-# Hung once on X in a full run (the quit question's Enter before the box was active).
-not_yet_on_x+='|FrameTest.EscAsksEnterSaysNoTypeAheadIsFlushedAndYesEnds'
-run_tests "Testing the windows on X" "$LOGS/test-x.log" -L gui -LE e2e -E "$not_yet_on_x" \
-  --resource-spec-file "$spec"
+run_tests "Testing the windows on X" "$LOGS/test-x.log" -L gui -LE e2e --resource-spec-file "$spec"
 exit "$status"

@@ -317,19 +317,19 @@ TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
             return true;
         });
     // Presses F1 in the modal dialog of that class that Qt shows, then Esc there, then Esc in the
-    // window it came from once that waits again.
+    // window it came from once that waits again; each key once its window is up, as a user waits.
     const auto f1In = [](const char* className, QString window) {
         testsupport::whenTrue(
             [className] {
                 QWidget* m = QApplication::activeModalWidget();
-                return m && m->isVisible() && m->inherits(className);
+                return testsupport::isUp(m) && m->inherits(className);
             },
             [window] {
                 QWidget* m = QApplication::activeModalWidget();
                 QTest::keyClick(m, Qt::Key_F1);
                 QTest::keyClick(m, Qt::Key_Escape);
                 testsupport::whenWaiting(
-                    [window] { return shownWindowStartingWith(window) != nullptr; },
+                    [window] { return testsupport::isUp(shownWindowStartingWith(window)); },
                     [window] {
                         QTest::keyClick(shownWindowStartingWith(window)->windowHandle(),
                                         Qt::Key_Escape);
@@ -338,7 +338,7 @@ TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
     };
     const QString settings = " Parameter und Einstellungen";
     const QString evaluation = QString::fromUtf8(" Auswertung  für ZEM:");
-    testsupport::whenWaiting([&] { return shownWindowStartingWith(settings) != nullptr; },
+    testsupport::whenWaiting([&] { return testsupport::isUp(shownWindowStartingWith(settings)); },
                              [&] {
                                  f1In("QFontDialog", settings);
                                  QTest::keyClick(shownWindowStartingWith(settings)->windowHandle(),
@@ -346,7 +346,7 @@ TEST_F(Dialogs, F1InQtsOwnDialogsShowsTheTopicOfTheirWindow) {
                              });
     vok::LOCLPARS();
     testsupport::whenWaiting(
-        [&] { return shownWindowStartingWith(evaluation) != nullptr; },
+        [&] { return testsupport::isUp(shownWindowStartingWith(evaluation)); },
         [&] {
             f1In("QMessageBox", evaluation);
             QTest::keyClick(shownWindowStartingWith(evaluation)->windowHandle(), Qt::Key_F8);

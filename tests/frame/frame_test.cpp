@@ -572,13 +572,9 @@ TEST_F(FrameTest, AboutBoxLiesCentredAndClosesEveryWay) {
         Pos pos;
         QString version;
         bool okHasFocus = false;
-        // Once the box is the active window in its frame (under a window manager a moment after
-        // it shows).
+        // Once the box is up (under a window manager a moment after it shows).
         testsupport::whenWaiting(
-            [] {
-                return aboutBox() != nullptr && aboutBox()->isActiveWindow() &&
-                       testsupport::onScreen(aboutBox());
-            },
+            [] { return testsupport::isUp(aboutBox()); },
             [&, i] {
                 seen = aboutBox();
                 ASSERT_NE(seen, nullptr);

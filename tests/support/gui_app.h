@@ -140,13 +140,33 @@ inline void whenWaiting(std::function<bool()> ready, std::function<void()> fn) {
     });
 }
 
-// Once a message box is up, hands it to fn (polled, so it works from any nested loop). Up means
-// shown and active, as a user sees it: a window manager activates the box a moment after it
-// shows, and until then its Alt mnemonics do nothing (a user's keys only reach it after that).
+// Where a window's frame has its top-left corner, as the window system says (QWidget keeps the
+// frame it saw last, which after a window was shown anew can be the moment it had none).
+inline QPoint frameCorner(const QWidget* w) {
+    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    return w->geometry().topLeft() - QPoint(m.left(), m.top());
+}
+
+// Whether a window is on the screen in its frame, as a user sees it: exposed, and on X framed by
+// the window manager (a window shown anew is unframed and framed again in between). Offscreen
+// windows have no frame.
+inline bool onScreen(const QWidget* w) {
+    if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
+    return QGuiApplication::platformName() != "xcb" || !w->windowHandle()->frameMargins().isNull();
+}
+
+// A window is up when a user can see and answer it: on the screen and active. A window manager
+// activates a new window a moment after it is shown, and until then may still resize it (its
+// buttons are not yet where they end up); offscreen it is up at once.
+inline bool isUp(const QWidget* w) {
+    return w && w->isVisible() && w->isActiveWindow() && onScreen(w->window());
+}
+
+// Once a message box is up, hands it to fn (polled, so it works from any nested loop).
 inline void onNextMessageBox(std::function<void(QMessageBox*)> fn) {
     poll([fn] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->isActiveWindow()) return false;
+        if (!isUp(box)) return false;
         fn(box);
         return true;
     });
@@ -191,21 +211,6 @@ inline void keyToModal(Qt::Key key) {
 struct ProgramEnded {
     int code;
 };
-
-// Where a window's frame has its top-left corner, as the window system says (QWidget keeps the
-// frame it saw last, which after a window was shown anew can be the moment it had none).
-inline QPoint frameCorner(const QWidget* w) {
-    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-    return w->geometry().topLeft() - QPoint(m.left(), m.top());
-}
-
-// Whether a window is on the screen in its frame, as a user sees it: exposed, and on X framed by
-// the window manager (a window shown anew is unframed and framed again in between). Offscreen
-// windows have no frame.
-inline bool onScreen(const QWidget* w) {
-    if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
-    return QGuiApplication::platformName() != "xcb" || !w->windowHandle()->frameMargins().isNull();
-}
 
 inline QWindow* windowOf(QWidget* w) { return w ? w->window()->windowHandle() : nullptr; }
 
