@@ -100,6 +100,11 @@ void setModality(QWidget* top, bool application, const std::function<void()>& pl
 // window's move by the client area, as it cannot know the window manager's frame yet.
 void stayAbove(QWidget* top, const Window* owner);
 
+// Lets the window system put a shown top-level window on the screen: under a window manager it is
+// framed and mapped a moment after it is shown (and unframed and framed again when shown anew).
+// Keys and clicks wait meanwhile; a window that does not come up is given up on after 2 s.
+void awaitOnScreen(const QWidget* top);
+
 // Where a top-level window's frame has its top-left corner.
 QPoint frameCorner(const QWidget* top);
 

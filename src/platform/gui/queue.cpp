@@ -433,13 +433,9 @@ void setModality(QWidget* top, bool application, const std::function<void()>& pl
     const bool hadFocus = focus && top->isAncestorOf(focus);
     const bool vis = top->isVisible();
     if (vis) {
-        // A window the window manager is still putting on the screen may not come back when
-        // it is taken off in the midst of it: wait for it to be up first.
-        const QWindow* handle = top->windowHandle();
-        QElapsedTimer waited;
-        waited.start();
-        while (handle && !handle->isExposed() && waited.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        // A window the window manager is still putting on the screen may not come back when it
+        // is taken off in the midst of it.
+        awaitOnScreen(top);
         top->hide();
     }
     top->setWindowModality(application ? Qt::ApplicationModal : Qt::NonModal);
@@ -457,6 +453,21 @@ void stayAbove(QWidget* top, const Window* owner) {
     const QWidget* ow = owner->widget()->window();
     if (top->windowHandle() && ow->windowHandle())
         top->windowHandle()->setTransientParent(ow->windowHandle());
+}
+
+void awaitOnScreen(const QWidget* top) {
+    const QWindow* handle = top->windowHandle();
+    if (!handle || !top->isVisible() || top->isMinimized()) return;
+    const bool framed = QGuiApplication::platformName() == "xcb" &&
+                        !(top->windowFlags() & Qt::FramelessWindowHint) &&
+                        (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog);
+    const auto up = [&] {
+        return handle->isExposed() && (!framed || !handle->frameMargins().isNull());
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!up() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 QPoint frameCorner(const QWidget* top) {

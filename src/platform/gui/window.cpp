@@ -177,6 +177,7 @@ void Window::lbUp(const Value& mp1, const Value& mp2) {
 
 Pos Window::currentPos() const {
     if (widget_ && widget_->isWindow()) {
+        gui::awaitOnScreen(widget_);  // until then the window system knows no frame
         const QPoint corner = gui::frameCorner(widget_);
         return {corner.x(), gui::desktopHeight() - corner.y() - currentSize().h};
     }
