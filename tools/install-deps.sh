@@ -15,6 +15,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-liberation
+  libxcb1-dev  # whether a window manager runs, asked of the X server
   libdbd-xbase-perl  # the independent DBF/NTX reader the table tests compare with
   xvfb xauth xdotool  # the end-to-end test: a virtual display and real key events
   openbox x11-utils  # the window tests on X: a window manager, and xprop to see it is up

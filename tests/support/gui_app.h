@@ -27,6 +27,7 @@
 
 #include "platform/gui/controls.h"
 #include "platform/gui/events.h"
+#include "platform/gui/x11wm.h"
 
 namespace testsupport {
 
@@ -148,11 +149,11 @@ inline QPoint frameCorner(const QWidget* w) {
 }
 
 // Whether a window is on the screen in its frame, as a user sees it: exposed, and on X framed by
-// the window manager (a window shown anew is unframed and framed again in between). Offscreen
-// windows have no frame.
+// the window manager (a window shown anew is unframed and framed again in between). Without a
+// window manager (offscreen, or a bare X server) windows have no frame.
 inline bool onScreen(const QWidget* w) {
     if (!w || !w->windowHandle() || !w->windowHandle()->isExposed()) return false;
-    return QGuiApplication::platformName() != "xcb" || !w->windowHandle()->frameMargins().isNull();
+    return !plat::gui::x11WindowManagerRuns() || !w->windowHandle()->frameMargins().isNull();
 }
 
 // A window is up when a user can see and answer it: on the screen and active. A window manager

@@ -105,7 +105,7 @@ void stayAbove(QWidget* top, const Window* owner);
 // Keys and clicks wait meanwhile; a window that does not come up is given up on after 2 s.
 void awaitOnScreen(const QWidget* top);
 
-// Where a top-level window's frame has its top-left corner.
+// Where a top-level window's frame has its top-left corner, as the window system has it.
 QPoint frameCorner(const QWidget* top);
 
 // Puts a top-level window's frame (not its client area) with its top-left corner at a point,

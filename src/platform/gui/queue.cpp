@@ -23,6 +23,7 @@
 #include "platform/gui/fonts.h"
 #include "platform/gui/internal.h"
 #include "platform/gui/window.h"
+#include "platform/gui/x11wm.h"
 
 namespace plat {
 namespace {
@@ -458,9 +459,8 @@ void stayAbove(QWidget* top, const Window* owner) {
 void awaitOnScreen(const QWidget* top) {
     const QWindow* handle = top->windowHandle();
     if (!handle || !top->isVisible() || top->isMinimized()) return;
-    const bool framed = QGuiApplication::platformName() == "xcb" &&
-                        !(top->windowFlags() & Qt::FramelessWindowHint) &&
-                        (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog);
+    const bool framed = (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog) &&
+                        !(top->windowFlags() & Qt::FramelessWindowHint) && x11WindowManagerRuns();
     const auto up = [&] {
         return handle->isExposed() && (!framed || !handle->frameMargins().isNull());
     };
