@@ -705,7 +705,7 @@ void WorkArea::setOrder(int n) {
 std::filesystem::path WorkArea::indexFile(int n) const {
     if (n == 0) n = active_;
     if (n < 1 || n > orderCount()) return {};
-    return orders_[static_cast<std::size_t>(n - 1)].ntx->path();
+    return orders_[static_cast<std::size_t>(n - 1)].filePath();
 }
 
 std::string WorkArea::indexKey(int n) const {

@@ -575,6 +575,7 @@ TEST(WorkArea, AnOrderWhoseFileCannotBeBuiltAnewIsAnErrorOnEveryCall) {
         {"zap, the disk still full", [](WorkArea& w) { w.zap(); }, gencode::kCreate, "ORDCREATE"},
         {"pack, the disk still full", [](WorkArea& w) { w.pack(); }, gencode::kCreate, "ORDCREATE"},
         {"indexKey", [](WorkArea& w) { EXPECT_EQ(w.indexKey(), "ARTNR"); }, -1, ""},
+        {"indexFile", [](WorkArea& w) { EXPECT_EQ(w.indexFile().filename(), "P.NTX"); }, -1, ""},
         {"close", [](WorkArea& w) { w.close(); }, -1, ""},
     };
     for (const bool ignore : {true, false}) {
