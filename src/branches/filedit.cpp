@@ -189,7 +189,7 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->create();
     oDlg->setFontCompoundName("9.Arial");
     oDlg->setModalState(plat::MODAL_APPLICATION);
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpBranches});
+    oDlg->setHelpLink(helpLabel(kHelpBranches));
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();
