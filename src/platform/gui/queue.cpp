@@ -459,10 +459,12 @@ void stayAbove(QWidget* top, const Window* owner) {
 void awaitOnScreen(const QWidget* top) {
     const QWindow* handle = top->windowHandle();
     if (!handle || !top->isVisible() || top->isMinimized()) return;
-    const bool framed = (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog) &&
-                        !(top->windowFlags() & Qt::FramelessWindowHint) && x11WindowManagerRuns();
+    const bool decorated = (top->windowType() == Qt::Window || top->windowType() == Qt::Dialog) &&
+                           !(top->windowFlags() & Qt::FramelessWindowHint);
+    // The X server is asked about a window manager only while an exposed window has no frame.
     const auto up = [&] {
-        return handle->isExposed() && (!framed || !handle->frameMargins().isNull());
+        return handle->isExposed() &&
+               (!decorated || !handle->frameMargins().isNull() || !x11WindowManagerRuns());
     };
     QElapsedTimer waited;
     waited.start();

@@ -86,10 +86,7 @@ Window* Window::create() {
     applyPresParam();
     widget_->setEnabled(enabled_);
     if (widget_->isWindow()) {
-        if (visible_) {
-            gui::stayAbove(widget_, owner_);
-            widget_->show();
-        }
+        if (visible_) show();
     } else {
         widget_->setVisible(visible_);
     }
