@@ -62,13 +62,18 @@ std::size_t registryFieldWidth(std::string_view field) {
 
 bool folderThere(std::string_view folder) { return !folder.empty() && plat::folderExists(folder); }
 
+// The registry's file as the program names it, for the table engine and the messages.
+std::string registryFile() {
+    return registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
+}
+
 // Throws what the table engine reports instead of asking, so the registry can name its file.
 plat::ErrorAction rethrow(const plat::ErrorInfo& info) { throw plat::RuntimeError(info); }
 
 // Opens FILPFAD.DBF in area 10; false (after telling the user why) when there is no registry.
 // A file that cannot be written opens for looking only (readOnly), after a notice.
 bool openRegistry(bool& readOnly) {
-    const std::string file = registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
+    const std::string file = registryFile();
     try {
         plat::ScopedErrorHandler handler(rethrow);
         const std::filesystem::path host = hostFile(file, "DBUSEAREA");
@@ -137,10 +142,8 @@ bool moveRecords(plat::Window* owner, const char* done, const std::function<void
         move();
         return true;
     } catch (const plat::RuntimeError& e) {
-        const std::string file =
-            registryPath(settings::get(settings::Text::ProgramFolder)) + ".DBF";
-        plat::CONFIRMBOX(owner, changeFailedText(done, e.info(), file), kUnusableTitle, plat::MB_OK,
-                         kStyle);
+        plat::CONFIRMBOX(owner, changeFailedText(done, e.info(), registryFile()), kUnusableTitle,
+                         plat::MB_OK, kStyle);
         return false;
     }
 }
@@ -189,7 +192,7 @@ FILEDIT& FILEDIT::CREATE() {
     oDlg->create();
     oDlg->setFontCompoundName("9.Arial");
     oDlg->setModalState(plat::MODAL_APPLICATION);
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpBranches});
+    oDlg->setHelpLink(helpLabel(kHelpBranches));
     oDlg->closeCallback = [this] { ret_ = false; };
 
     plat::Window* area = oDlg->drawingArea();

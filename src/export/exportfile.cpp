@@ -96,11 +96,6 @@ std::string exportFailedText(std::string_view arttx, const ExportWrite& failed) 
         case 0:
             cause = "Wert passt nicht in die Datei";
             break;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            cause = "Datenträger voll";
-            break;
         case EACCES:
         case EPERM:
             cause = "keine Schreibrechte";
@@ -122,7 +117,8 @@ std::string exportFailedText(std::string_view arttx, const ExportWrite& failed) 
             cause = "Schreibfehler";
             break;
         default:
-            cause = "Fehler " + std::to_string(failed.error);
+            cause = plat::diskFull(failed.error) ? plat::kDiskFull
+                                                 : "Fehler " + std::to_string(failed.error);
     }
     const std::string name = plat::TRIM(arttx);
     return "Datei " + utf8(name.empty() ? std::string("?") : name) +

@@ -10,9 +10,7 @@ namespace vok::settings {
 namespace {
 
 using catalog::Entry;
-
-const Entry& entry(Text key) { return catalog::entry(key); }
-const Entry& entry(Flag key) { return catalog::entry(key); }
+using catalog::entry;
 
 void reportWrongType(const Entry& e, const plat::Value& v) {
     plat::ErrorInfo info;

@@ -139,7 +139,7 @@ LOCALPARS* LOCALPARS::CREATE() {
     oDlg->setModalState(plat::MODAL_APPLICATION);
     oDlg->create();
     oDlg->drawingArea()->setFontCompoundName("9.Arial");
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpSettings});
+    oDlg->setHelpLink(helpLabel(kHelpSettings));
     // The close box ends the loop by the event itself.
     oDlg->closeCallback = [] {};
 

@@ -150,6 +150,15 @@ class BranchRegistry : public ::testing::Test {
         vok::FILPFAD();
     }
 
+    // Opens the registry where it cannot open: one box, answered OK; that box's text.
+    static std::string refusedOpening() {
+        const int before = plat::messageBoxCount();
+        plat::setNextAnswer(plat::MBID_OK);
+        vok::FILPFAD();
+        EXPECT_EQ(plat::messageBoxCount(), before + 1);
+        return plat::lastMessageBox().text;
+    }
+
     // The records as Perl XBase reads them: the five fields joined by "|".
     std::vector<std::string> records() {
         std::vector<std::string> out;
@@ -529,11 +538,7 @@ TEST_F(BranchRegistry, RegistrySharedThroughLinksStaysOneFile) {
 // local one would part the folders without a word. The user is told, and the link stays.
 TEST_F(BranchRegistry, LinkToAMissingRegistryIsToldAndLeftAlone) {
     std::filesystem::create_symlink("../shared/FILPFAD.DBF", file_);
-    const int before = plat::messageBoxCount();
-    plat::setNextAnswer(plat::MBID_OK);
-    vok::FILPFAD();
-    EXPECT_EQ(plat::messageBoxCount(), before + 1);
-    const std::string text = plat::lastMessageBox().text;
+    const std::string text = refusedOpening();
     EXPECT_NE(text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos) << text;
     EXPECT_NE(text.find("../shared/FILPFAD.DBF"), std::string::npos) << text;
     EXPECT_EQ(plat::lastMessageBox().buttons, std::vector<std::string>{"OK"});
@@ -556,11 +561,7 @@ TEST_F(BranchRegistry, MissingTableIsCreatedOnlyWhenWanted) {
 
 TEST_F(BranchRegistry, DamagedTableIsNamedAndTheProgramGoesOn) {
     cwd_.write("c/prog/FILPFAD.DBF", std::string(40, '\x03'));
-    const int before = plat::messageBoxCount();
-    plat::setNextAnswer(plat::MBID_OK);
-    vok::FILPFAD();
-    EXPECT_EQ(plat::messageBoxCount(), before + 1);
-    EXPECT_NE(plat::lastMessageBox().text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos);
+    EXPECT_NE(refusedOpening().find("C:\\PROG\\FILPFAD.DBF"), std::string::npos);
     EXPECT_EQ(registry(), nullptr);
 }
 
@@ -570,11 +571,7 @@ TEST_F(BranchRegistry, HeldByAnotherProgramIsReportedAndOpensAfterwards) {
     five();
     {
         testsupport::TableHolder holder(HOLDTABLE_PROGRAM, file_);
-        const int before = plat::messageBoxCount();
-        plat::setNextAnswer(plat::MBID_OK);
-        vok::FILPFAD();
-        EXPECT_EQ(plat::messageBoxCount(), before + 1);
-        const std::string text = plat::lastMessageBox().text;
+        const std::string text = refusedOpening();
         EXPECT_NE(text.find("C:\\PROG\\FILPFAD.DBF"), std::string::npos) << text;
         EXPECT_NE(text.find("anderen Programm"), std::string::npos) << text;
         EXPECT_EQ(registry(), nullptr);
