@@ -77,7 +77,7 @@ DICTEDIT::DICTEDIT(EvaluationScope scope) : scope_(std::move(scope)), loop_(main
     oDlg->minButton = false;
     oDlg->title = windowTitle(scope_.central, plat::oemToUtf8(scope_.dataFolder));
     oDlg->create();
-    oDlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpEvaluation});
+    oDlg->setHelpLink(helpLabel(kHelpEvaluation));
     oDlg->show();
     plat::SETAPPFOCUS(oDlg.get());
 }

@@ -125,7 +125,7 @@ plat::Dialog* buildMainWindow() {
     windowvars::publishPanel(Panel::Message2, msg2);
     windowvars::publishPanel(Panel::Message3, msg3);
 
-    dlg->setHelpLink(plat::HelpLabel{HELPOBJECT(), kHelpMainWindow});
+    dlg->setHelpLink(helpLabel(kHelpMainWindow));
     dlg->show();
     return dlg;
 }
