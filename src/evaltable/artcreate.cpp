@@ -104,8 +104,7 @@ SetAside setAside(const std::string& dosFile, const std::string& cause) {
         info.description = "Beschädigte Datei kann nicht beiseitegelegt werden (" + cause + ")";
         info.filename = dosFile;
         info.operation = "FRENAME";
-        plat::raiseError(info);
-        throw plat::RuntimeError(info);
+        plat::raiseFatal(info);
     }
     plat::ErrorInfo info;
     info.subsystem = "DBFNTX";
@@ -116,8 +115,7 @@ SetAside setAside(const std::string& dosFile, const std::string& cause) {
         cause + ")";
     info.filename = dosFile;
     info.operation = "FRENAME";
-    plat::raiseError(info);
-    throw plat::RuntimeError(info);
+    plat::raiseFatal(info);
 }
 
 // The completion mark of a table: ZEMART.RUN beside ZEMART.DBF (host paths).

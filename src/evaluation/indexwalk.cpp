@@ -19,8 +19,7 @@ namespace {
     info.description = reorganiseText(dosFile(file), kFileFaulty);
     info.filename = file.string();
     info.operation = "ZEMJOB";
-    plat::raiseError(info);
-    throw plat::RuntimeError(info);  // no handler may let it pass
+    plat::raiseFatal(info);  // no handler may let it pass
 }
 
 }  // namespace

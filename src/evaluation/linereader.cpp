@@ -28,8 +28,7 @@ void damagedNumber(plat::table::WorkArea& a, int n) {
                        "\" ist keine Zahl";
     info.filename = a.table().path().string();
     info.operation = "ZEMJOB";
-    plat::raiseError(info);
-    throw plat::RuntimeError(info);  // no handler may let it pass
+    plat::raiseFatal(info);  // no handler may let it pass
 }
 
 LineReader::LineReader(plat::table::WorkArea& a, const Pass& pass) : a_(a) {

@@ -41,6 +41,11 @@ ErrorAction raiseError(const ErrorInfo& given) {
     throw RuntimeError(info);
 }
 
+void raiseFatal(const ErrorInfo& info) {
+    raiseError(info);
+    throw RuntimeError(info);
+}
+
 ErrorHandler setErrorHandler(ErrorHandler handler) {
     std::lock_guard lock(gMutex);
     std::swap(gHandler, handler);

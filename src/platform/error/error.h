@@ -73,6 +73,10 @@ std::string diskFullText(std::string_view file, std::string_view unchanged);
 // the info allows it; otherwise the handler throws or ends the program.
 ErrorAction raiseError(const ErrorInfo& info);
 
+// Reports a failure that must end what is going on whatever the handler answers: after the
+// handler it throws RuntimeError (a handler that lets a failure pass is not obeyed).
+[[noreturn]] void raiseFatal(const ErrorInfo& info);
+
 // Installs a handler; returns the previous one. An empty handler restores the default, which
 // throws RuntimeError.
 ErrorHandler setErrorHandler(ErrorHandler handler);

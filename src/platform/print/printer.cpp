@@ -23,8 +23,7 @@ void fail(const std::string& description, const std::string& operation,
     info.description = description;
     info.filename = printer;
     info.operation = operation;
-    raiseError(info);
-    throw RuntimeError(info);  // not reached: without retry or ignore the handler does not return
+    raiseFatal(info);
 }
 
 }  // namespace detail

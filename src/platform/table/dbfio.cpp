@@ -14,8 +14,7 @@ void fail(int genCode, const std::string& description, const std::filesystem::pa
     info.filename = file.string();
     info.operation = operation;
     info.unchanged = unchanged;
-    raiseError(info);
-    throw RuntimeError(info);  // raiseError returns only for Retry/Ignore, which are not offered
+    raiseFatal(info);
 }
 
 std::filesystem::path anyCase(const std::filesystem::path& path) {
